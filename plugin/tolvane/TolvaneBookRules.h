@@ -4,6 +4,7 @@
 #include <deque>
 #include <optional>
 
+#include "plugin/frame/CountedKeys.h"
 #include "plugin/tolvane/TolvaneNodeInfo.h"
 #include "plugin/tolvane/TolvanePendingRec.h"
 
@@ -25,11 +26,24 @@ struct TolvaneBookRules {
         NewSide source;
     };
 
+    // The values that the waiting notices carry, whatever their kind (kind 3 carries zeros).
+    struct Carried {
+        CountedKeys panIds;
+        CountedKeys shortAddresses;
+        CountedKeys extendedAddresses;
+    };
+
     // A notice about node at index; kinds 3 and 4 carry no name, kind 3 no addresses.
     static Pending MakeNotice(int32_t kind, int index, const Node& node);
 
-    // Forgets the seen values that the waiting notice already carries.
-    static void ClearCarried(Seen& seen, const Pending& notice);
+    static bool Any(const Seen& seen) { return seen.destination.Any() || seen.source.Any(); }
+
+    // A notice joins or leaves the queue.
+    static void Carry(Carried& carried, const Pending& notice);
+    static void Drop(Carried& carried, const Pending& notice);
+
+    // Forgets the seen values that a waiting notice already carries.
+    static void ClearCarried(Seen& seen, const Carried& carried);
 
     // Appends a kind-4 notice for each side with a seen value; true when any was appended.
     static bool AppendAddressNotices(const Seen& seen, std::deque<Pending>& notices);
