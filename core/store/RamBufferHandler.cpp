@@ -20,7 +20,7 @@ template <typename Slots>
 void ReleaseAll(Slots& slots)
 {
     for (auto& slot : slots) {
-        Release(slot.fields);
+        slot.fields.reset();
         Release(slot.records);
     }
 }
@@ -89,11 +89,11 @@ int RamBufferHandler::Allocate(uint16_t mb)
     for (uint64_t i = 0; i < blocks; ++i) {
         Slot& slot = slots_[i];
         try {
-            slot.fields.resize(static_cast<size_t>(blockBytes_));
+            slot.fields = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(blockBytes_));
             slot.records.resize(static_cast<size_t>(packetsPerBlock_), PARSED_DATA{});
         } catch (const std::bad_alloc&) {
             // The slots before this one stay usable and are counted; this one has none.
-            Release(slot.fields);
+            slot.fields.reset();
             Release(slot.records);
             return 0;
         }
@@ -118,7 +118,7 @@ int RamBufferHandler::StorePacket(int slot, int pos, const PARSED_DATA* parsed)
     }
 
     Slot& s = slots_[static_cast<size_t>(slot)];
-    char* fields = s.fields.data() + static_cast<size_t>(pos) * length;
+    char* fields = s.fields.get() + static_cast<size_t>(pos) * length;
     if (copied > 0) {
         std::memcpy(fields, parsed->fieldBuffer, copied);
     }
@@ -149,7 +149,7 @@ int RamBufferHandler::GetPacket(int slot, int pos, PARSED_DATA* out) const
     char* const callerFields = out->fieldBuffer;
     *out = record;
     out->fieldBuffer = callerFields;
-    std::memcpy(callerFields, s.fields.data() + static_cast<size_t>(pos) * length, length);
+    std::memcpy(callerFields, s.fields.get() + static_cast<size_t>(pos) * length, length);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -36,7 +37,9 @@ public:
 
 private:
     struct Slot {
-        std::vector<char> fields;          // K x P bytes
+        // K x P bytes, never zero-filled: a position's P bytes are all written when it is
+        // stored and read only after that. Untouched, the memory costs no page until it is used.
+        std::unique_ptr<char[]> fields;
         std::vector<PARSED_DATA> records;  // K entries; packet number 0 = empty
     };
 
