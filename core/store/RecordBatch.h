@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,6 +31,7 @@ public:
         const size_t copied = used < length ? used : length;
         std::memcpy(room_.data() + size_, record, copied);
         size_ += length;
+        PrefetchForWrite(size_, std::min(room_.size(), size_ + kPrefetchBytes));
     }
     void Swap(RecordBatch& other) noexcept
     {
@@ -38,6 +40,27 @@ public:
     }
 
 private:
+    // The writer thread's copy to the file last read this room: a line it holds must be taken
+    // back from its core before a record can be written there, and waiting for that at every
+    // record cost a third of the time of storing a packet. Asked for now, the lines of the next
+    // record's leading bytes arrive while its packet is decoded.
+    static constexpr size_t kPrefetchBytes = 1024;
+    static constexpr size_t kCacheLine = 64;
+
+    void PrefetchForWrite(size_t from, size_t end) const
+    {
+        for (size_t at = from; at < end; at += kCacheLine) {
+            const uint8_t* line = room_.data() + at;
+#if defined(__x86_64__)
+            // The write prefetch, whatever the compiler was told of the processor; older ones
+            // take it as a no-op.
+            asm volatile("prefetchw %0" : : "m"(*line));
+#else
+            __builtin_prefetch(line, 1, 3);
+#endif
+        }
+    }
+
     std::vector<uint8_t> room_;
     size_t size_ = 0;
 };
