@@ -1,21 +1,24 @@
 #include "core/store/ReadFileThread.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/store/DataFileRec.h"
 #include "core/store/PacketManager.h"
+#include "core/store/ReadAhead.h"
 #include "platform/MessageBox.h"
 
 namespace {
 
 constexpr size_t kNameLimit = 256;
-constexpr size_t kReadBuffer = 1 << 16;
+// Read ahead in chunks of about this size, whole records each.
+constexpr size_t kChunkBytes = size_t{1} << 20;
 
 uint64_t NextSerial()
 {
@@ -55,34 +58,46 @@ void ReadFileThread::ThreadProc(std::string path, platform::WindowHandle window,
     // AddPacket takes H bytes of the raw record whatever the block size: never read past ours.
     const size_t bufferSize = static_cast<size_t>(std::max<int32_t>(recordSize, 1 + store_->RawLength()));
     std::vector<uint8_t> record(bufferSize, 0);
-    FILE* file = std::fopen(path.c_str(), "rb");
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
-    if (file != nullptr && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        file = nullptr;
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        close(fd);
+        fd = -1;
         errno = EISDIR;
     }
-    if (file == nullptr) {
+    if (fd < 0) {
         platform::ShowMessageBox(std::string("Can't open file: ") + std::strerror(errno));
     } else {
-        std::setvbuf(file, nullptr, _IOFBF, kReadBuffer);
-        while (!stop_) {
-            errno = 0;
-            if (std::fread(record.data(), 1, static_cast<size_t>(recordSize), file) != static_cast<size_t>(recordSize)) {
-                // The end, or a trailing partial record; a read error must not pass for the end.
-                if (std::ferror(file))
-                    platform::ShowMessageBox(std::string("Can't read file: ") + std::strerror(errno != 0 ? errno : EIO));
-                break;
-            }
+        ReadRecords(fd, recordSize, record, newLayout, generic);
+        close(fd);
+    }
+    running_ = false;
+    platform::PostWindowMessage(window, platform::WM_FILE_READ_DONE, serial_, 0);
+}
+
+void ReadFileThread::ReadRecords(int fd, int32_t recordSize, std::vector<uint8_t>& record, bool newLayout,
+                                 bool generic)
+{
+    const size_t size = static_cast<size_t>(recordSize);
+    ReadAhead ahead(fd, std::max<size_t>(1, kChunkBytes / size) * size);
+    ReadAhead::Chunk chunk;
+    while (ahead.Next(&chunk)) {
+        // A partial record at the end of the file, or before a read error, is left out.
+        for (size_t at = 0; at + size <= chunk.size; at += size) {
+            if (stop_)
+                return;
+            std::memcpy(record.data(), chunk.data + at, size);
             const int captured = DataFileRec::PrepareReadRecord(record.data(), recordSize, newLayout, generic);
             ++recordsRead_;
             // A store that refuses a packet (disk full, buffer limit) refuses the rest too:
             // stop instead of failing, and reporting, once per remaining record.
             if (store_->AddPacket(record.data() + 1, 0, captured, 0) == 0)
-                break;
+                return;
         }
-        std::fclose(file);
+        // A read error must not pass for the end.
+        if (chunk.error != 0) {
+            platform::ShowMessageBox(std::string("Can't read file: ") + std::strerror(chunk.error));
+            return;
+        }
     }
-    running_ = false;
-    platform::PostWindowMessage(window, platform::WM_FILE_READ_DONE, serial_, 0);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/WindowMessages.h"
 
@@ -30,6 +31,9 @@ public:
 
 private:
     void ThreadProc(std::string path, platform::WindowHandle window, bool newLayout, bool generic);
+    // Every whole record of the file from fd into the store, until the end, an error, a stop
+    // or a packet the store refuses.
+    void ReadRecords(int fd, int32_t recordSize, std::vector<uint8_t>& record, bool newLayout, bool generic);
 
     PacketManager* store_;
     int32_t blockSize_;
