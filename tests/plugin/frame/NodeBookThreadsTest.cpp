@@ -143,6 +143,10 @@ TEST_P(NodeBookThreads, DecoderAndPanelShareTheBookWithoutLossOrDuplicates)
             }
         });
 
+        // The panel starts once frames come: on a busy machine the decoder's thread may start
+        // after the panel's whole run, and then the two would never meet.
+        while (framesDuringPanel.load() == 0)
+            std::this_thread::yield();
         std::mt19937 random(12345);
         AddrBookExchange exchange;
         AddrBookExchange out;
