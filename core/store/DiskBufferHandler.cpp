@@ -165,55 +165,77 @@ void DiskBufferHandler::SetRecordLayout(uint16_t recordLength, uint16_t headerLe
     headerLength_ = headerLength;
     recordBuffer_.assign(recordLength, 0);
     batchCapacity_ = recordLength == 0 ? 0 : std::max<size_t>(1, kBatchBytes / recordLength) * recordLength;
-    fill_.Reserve(batchCapacity_);
-    flushing_.Reserve(batchCapacity_);
+    for (RecordBatch& batch : batches_)
+        batch.Reserve(batchCapacity_);
 }
 
 void DiskBufferHandler::WaitForWriter(std::unique_lock<std::mutex>& lock)
 {
     if (writing_)
-        WaitAwake(lock, true);
+        WaitAwake(lock, [this] { return !writing_.load(std::memory_order_relaxed); });
     writerIdle_.wait(lock, [this] { return !writing_; });
 }
 
-void DiskBufferHandler::WaitAwake(std::unique_lock<std::mutex>& lock, bool busy)
+template <typename Ready>
+void DiskBufferHandler::WaitAwake(std::unique_lock<std::mutex>& lock, Ready ready)
 {
     lock.unlock();
     const auto until = std::chrono::steady_clock::now() + kAwakeWait;
-    while (writing_.load(std::memory_order_relaxed) == busy && std::chrono::steady_clock::now() < until)
+    while (!ready() && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
     lock.lock();
 }
 
 void DiskBufferHandler::DropBatches()
 {
-    fill_.Clear();
-    flushing_.Clear();
+    for (RecordBatch& batch : batches_)
+        batch.Clear();
+    first_ = 0;
+    full_ = 0;
+    fullStart_ = 0;
     fillStart_ = 0;
-    flushStart_ = 0;
     writeError_ = 0;
+}
+
+int DiskBufferHandler::WriteOldestBatch()
+{
+    RecordBatch& oldest = batches_[first_];
+    if (!WriteAll(fd_, oldest.Data(), oldest.Size(), fullStart_))
+        return errno;
+    OldestWritten();
+    return 0;
+}
+
+void DiskBufferHandler::OldestWritten()
+{
+    RecordBatch& oldest = batches_[first_];
+    fullStart_ += oldest.Size();
+    oldest.Clear();
+    first_ = (first_ + 1) % kBatches;
+    --full_;
 }
 
 int DiskBufferHandler::RetryFailedWrite()
 {
     // Writes in place of what failed, from the batch's start: a part written before the failure
     // is written over.
-    if (!flushing_.Empty()) {
-        if (!WriteAll(fd_, flushing_.Data(), flushing_.Size(), flushStart_))
-            return errno;
-        flushing_.Clear();
+    while (full_ > 0) {
+        if (const int error = WriteOldestBatch(); error != 0)
+            return error;
     }
-    if (!fill_.Empty())
-        return WriteFillBatch();
-    return 0;
+    return WriteFillBatch();
 }
 
 int DiskBufferHandler::WriteFillBatch()
 {
-    if (!WriteAll(fd_, fill_.Data(), fill_.Size(), fillStart_))
+    RecordBatch& filling = Filling();
+    if (filling.Empty())
+        return 0;
+    if (!WriteAll(fd_, filling.Data(), filling.Size(), fillStart_))
         return errno;
     fillStart_ = fileSize_;
-    fill_.Clear();
+    fullStart_ = fillStart_;
+    filling.Clear();
     return 0;
 }
 
@@ -221,23 +243,26 @@ void DiskBufferHandler::WriterThread()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (!writing_ && !stopWriter_)
-            WaitAwake(lock, false);
-        writerWake_.wait(lock, [this] { return stopWriter_ || writing_; });
-        if (!writing_)
+        if (full_ == 0 && !stopWriter_)
+            WaitAwake(lock, [this] { return full_.load(std::memory_order_relaxed) > 0; });
+        writerWake_.wait(lock, [this] { return stopWriter_ || (full_ > 0 && writeError_ == 0); });
+        if (stopWriter_)
             return;
-        // Nothing else touches flushing_'s bytes or the descriptor while writing_ is set.
+        // Nothing else touches the oldest batch's bytes or the descriptor while writing_ is set;
+        // batches handed over meanwhile go to other places of the ring.
+        const RecordBatch& oldest = batches_[first_];
         const int fd = fd_;
-        const uint8_t* data = flushing_.Data();
-        const size_t length = flushing_.Size();
-        const uint64_t offset = flushStart_;
+        const uint8_t* data = oldest.Data();
+        const size_t length = oldest.Size();
+        const uint64_t offset = fullStart_;
+        writing_ = true;
         lock.unlock();
         ReserveSpace(fd, offset + length, &reservedEnd_);
         const bool written = WriteAll(fd, data, length, offset);
         const int error = written ? 0 : errno;
         lock.lock();
         if (written)
-            flushing_.Clear();
+            OldestWritten();
         else
             writeError_ = error; // the batch stays readable
         writing_ = false;
@@ -328,6 +353,7 @@ int DiskBufferHandler::Open()
             // record lands where its number says.
             fileSize_ = records * recordLength_;
             fillStart_ = fileSize_;
+            fullStart_ = fileSize_;
             reservedEnd_ = fileSize_;
             fd_ = fd;
         }
@@ -369,15 +395,19 @@ int DiskBufferHandler::WriteRecord(const uint8_t* record, size_t used)
             WaitForWriter(lock);
             writeError_ = RetryFailedWrite();
         }
-        if (writeError_ == 0 && fill_.Size() + recordLength_ > batchCapacity_) {
-            WaitForWriter(lock);
+        if (writeError_ == 0 && Filling().Size() + recordLength_ > batchCapacity_) {
+            if (full_ + 1 >= kBatches) {
+                // The queue is full: wait for the writer to free its oldest batch.
+                WaitAwake(lock, [this] { return full_.load(std::memory_order_relaxed) + 1 < kBatches; });
+                writerIdle_.wait(lock, [this] { return full_ + 1 < kBatches || writeError_ != 0; });
+            }
             if (writeError_ == 0) {
-                // The writer is idle and has written its batch: the full one goes next.
-                fill_.Swap(flushing_);
-                flushStart_ = fillStart_;
-                fillStart_ = flushStart_ + flushing_.Size();
-                fill_.Clear();
-                writing_ = true;
+                // The full batch joins the queue; the next place of the ring fills.
+                if (full_ == 0)
+                    fullStart_ = fillStart_;
+                fillStart_ += Filling().Size();
+                ++full_;
+                Filling().Clear();
                 wake = true;
                 if (!writer_.joinable())
                     writer_ = std::thread(&DiskBufferHandler::WriterThread, this);
@@ -385,7 +415,7 @@ int DiskBufferHandler::WriteRecord(const uint8_t* record, size_t used)
         }
         error = writeError_;
         if (error == 0) {
-            fill_.Append(record, used, recordLength_);
+            Filling().Append(record, used, recordLength_);
             fileSize_ += recordLength_;
             overflow = fileSize_ > kSizeLimit;
         }
@@ -412,15 +442,19 @@ size_t DiskBufferHandler::CopyOut(std::unique_lock<std::mutex>& lock, bool relea
     if (end > fileSize_)
         return 0;
     // The part still in the batches first: they change once the lock is let go.
-    const uint64_t inFile = flushing_.Empty() ? fillStart_ : flushStart_;
+    const uint64_t inFile = full_ == 0 ? fillStart_ : fullStart_;
     uint64_t at = std::max(offset, inFile);
-    if (at < end && at < fillStart_) {
-        const size_t part = static_cast<size_t>(std::min(end, fillStart_) - at);
-        std::memcpy(destination + (at - offset), flushing_.Data() + (at - flushStart_), part);
-        at += part;
+    uint64_t batchStart = inFile;
+    for (size_t i = 0; i <= full_ && at < end; ++i) {
+        const RecordBatch& batch = batches_[(first_ + i) % kBatches];
+        const uint64_t batchEnd = batchStart + batch.Size();
+        if (at < batchEnd) {
+            const size_t part = static_cast<size_t>(std::min(end, batchEnd) - at);
+            std::memcpy(destination + (at - offset), batch.Data() + (at - batchStart), part);
+            at += part;
+        }
+        batchStart = batchEnd;
     }
-    if (at < end)
-        std::memcpy(destination + (at - offset), fill_.Data() + (at - fillStart_), static_cast<size_t>(end - at));
     if (offset >= inFile)
         return length;
     if (fd_ < 0) {

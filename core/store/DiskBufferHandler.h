@@ -17,15 +17,18 @@
 // The temporary file of fixed-size records that holds every stored packet of a run:
 // [raw record, H bytes][PARSED_DATA, 80 bytes][field records, P bytes], numbered from 1.
 //
-// Records are appended to a batch in memory; a full batch goes to the file in one write on a
-// thread of its own while the next one fills. Reads serve records from the batches until they
-// are in the file, so a record can be read back as soon as it is written. A write the file
-// refuses is reported by the next WriteRecord; the batch it held stays readable.
+// Records are appended to a batch in memory. Full batches wait in a short queue for a thread of
+// their own that writes them to the file, oldest first, while the next one fills: the thread
+// adding records and the writer each wait only when the queue is full or empty. Reads serve
+// records from the batches until they are in the file, so a record can be read back as soon
+// as it is written. A write the file refuses is reported by the next WriteRecord; the batch it
+// held stays readable.
 class DiskBufferHandler {
 public:
     static constexpr uint64_t kSizeLimit = 4294967296ull; // 4 GiB
     static constexpr const char* kFilePrefix = "capdb";
     static constexpr size_t kBatchBytes = size_t{1} << 20; // rounded down to whole records
+    static constexpr size_t kBatches = 5; // the one filling and up to four full ones
 
     DiskBufferHandler();
     virtual ~DiskBufferHandler(); // closes and deletes the file
@@ -84,24 +87,30 @@ private:
     size_t CopyOut(std::unique_lock<std::mutex>& lock, bool release, uint64_t offset, size_t length,
                    uint8_t* destination, int* error);
     // All with mutex_ held.
+    RecordBatch& Filling() { return batches_[(first_ + full_) % kBatches]; }
     void WaitForWriter(std::unique_lock<std::mutex>& lock);
-    // Lets go of lock while writing_ is busy (or not), at most a short while, then takes it again.
-    void WaitAwake(std::unique_lock<std::mutex>& lock, bool busy);
+    // Lets go of lock until ready() or a short while has passed, then takes it again.
+    template <typename Ready>
+    void WaitAwake(std::unique_lock<std::mutex>& lock, Ready ready);
     void DropBatches();
+    int WriteOldestBatch(); // errno, 0 when written
+    void OldestWritten(); // the oldest full batch is in the file: its place fills next
     int WriteFillBatch(); // errno, 0 when written
-    int RetryFailedWrite(); // writes both batches; errno, 0 when written
+    int RetryFailedWrite(); // writes every batch; errno, 0 when written
     void WriterThread();
 
     std::string fileName_;
     int fd_ = -1;
     std::atomic<int32_t> count_{0};
     uint64_t fileSize_ = 0; // bytes of the records written, in the file or in the batches
-    // Bytes [fillStart_, fileSize_) are in fill_; while flushing_ holds bytes, they are
-    // [flushStart_, fillStart_) and the writer (writing_) or a failed write (writeError_) has them.
-    RecordBatch fill_;
-    RecordBatch flushing_;
+    // A ring of batches: full_ full ones from batches_[first_] on, oldest first, then the one
+    // filling. They hold bytes [fullStart_, fileSize_) back to back; the filling one's start at
+    // fillStart_. The writer (writing_) or a failed write (writeError_) has the oldest full one.
+    RecordBatch batches_[kBatches];
+    size_t first_ = 0;
+    std::atomic<size_t> full_{0}; // changed with mutex_ held; read without it to wait awake
+    uint64_t fullStart_ = 0;
     uint64_t fillStart_ = 0;
-    uint64_t flushStart_ = 0;
     size_t batchCapacity_ = 0;
     std::atomic<bool> writing_{false}; // changed with mutex_ held; read without it to wait awake
     int writeError_ = 0;

@@ -595,6 +595,43 @@ TEST_F(DiskBufferTest, FailedWriteReportsAndKeepsTheEnd)
     EXPECT_EQ(messages_.Texts().size(), 2u);
 }
 
+// The file refuses a batch while later ones wait behind it: how many records get in before the
+// refusal shows depends on the writer thread, but each of them stays readable and, once there
+// is room again, goes to the file in its place.
+TEST_F(DiskBufferTest, FailedWriteBehindQueuedBatchesKeepsEveryCountedRecordInOrder)
+{
+    const Layout layout{16, 4000};
+    const int perBatch = static_cast<int>(DiskBufferHandler::kBatchBytes / layout.Length());
+    const int offered = perBatch * static_cast<int>(DiskBufferHandler::kBatches + 2);
+    auto handler = NewHandler(layout);
+    ASSERT_EQ(handler->Create(), 1);
+    int accepted = 0;
+    {
+        testsupport::FileSizeLimit limit(static_cast<uint64_t>(perBatch) * layout.Length() * 3 / 2);
+        ASSERT_TRUE(limit.Active());
+        for (int i = 1; i <= offered; ++i) {
+            if (handler->WriteRecord(MakeRecord(layout, i).data()) != 1)
+                break;
+            handler->AddCount();
+            ++accepted;
+        }
+        EXPECT_EQ(handler->Flush(), 0);
+    }
+    ASSERT_GT(accepted, perBatch) << "the first batch fits the file";
+    ASSERT_FALSE(messages_.Texts().empty());
+    EXPECT_EQ(messages_.Texts().front(), std::string("Can't write to file: ") + std::strerror(EFBIG));
+    EXPECT_EQ(handler->Count(), accepted);
+    for (int32_t n : {1, perBatch + 1, accepted})
+        ExpectRecord(*handler, layout, n, static_cast<uint32_t>(n));
+
+    ASSERT_EQ(handler->Flush(), 1);
+    EXPECT_EQ(FileSize(Path()), static_cast<uint64_t>(accepted) * layout.Length());
+    Append(*handler, layout, static_cast<uint32_t>(accepted + 1), 1);
+    ASSERT_EQ(handler->Flush(), 1);
+    for (int32_t n = 1; n <= accepted + 1; ++n)
+        ExpectRecord(*handler, layout, n, static_cast<uint32_t>(n));
+}
+
 TEST_F(DiskBufferTest, SizeLimitIsExactlyFourGiB)
 {
     constexpr uint64_t kFourGiB = 1ull << 32;
