@@ -165,6 +165,14 @@ bool SameBytes(const std::string& a, const std::string& b)
     return first.eof() && second.eof();
 }
 
+// Puts what the runs before wrote (the generated files, the saved one) on the disk before a
+// clock starts: left in memory, it pushes the next run's writes over the share of memory that
+// sets the kernel writing back, and that run then waits for the disk the others did not.
+void OnDisk()
+{
+    sync();
+}
+
 // One run of our road; seconds of each phase.
 struct OurRoad {
     double setUp = 0;
@@ -476,11 +484,13 @@ int main(int argc, char** argv)
     const std::string savePath = folder / "saved.pld";
     for (int r = 0; r < runs; ++r) {
         OurRoad road;
+        OnDisk();
         if (!RunOurRoad(files, savePath, r == 0, road))
             return 1;
         ours.push_back(road);
         TsharkRun tshark;
         if (haveTshark) {
+            OnDisk();
             if (!RunTsharkRoad(files, errorFile, tshark))
                 return 1;
             theirs.push_back(tshark);
