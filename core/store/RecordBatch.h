@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 // Records in memory on their way to the disk buffer's file: room for a batch, allocated once,
@@ -28,15 +27,10 @@ public:
     // caller has made room for it.
     void Append(const uint8_t* record, size_t used, size_t length)
     {
-        const size_t copied = used < length ? used : length;
+        const size_t copied = std::min(used, length);
         std::memcpy(room_.data() + size_, record, copied);
         size_ += length;
         PrefetchForWrite(size_, std::min(room_.size(), size_ + kPrefetchBytes));
-    }
-    void Swap(RecordBatch& other) noexcept
-    {
-        room_.swap(other.room_);
-        std::swap(size_, other.size_);
     }
 
 private:
