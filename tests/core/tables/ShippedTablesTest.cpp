@@ -34,7 +34,9 @@
 #include "core/tables/TabSupChipType.h"
 #include "platform/MessageBoxRecorder.h"
 #include "plugin/frame/ParsedFieldRec.h"
+#include "tests/plugin/fennet/FennetRecord.h"
 #include "tests/support/GenericRecord.h"
+#include "tests/support/PluginUnderTest.h"
 
 namespace fs = std::filesystem;
 using platform::MessageBoxRecorder;
@@ -653,14 +655,53 @@ TEST_F(ShippedFennet, EveryFieldIdHasADefinitionAndItsPairs)
     EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{});
 }
 
-TEST_F(ShippedFennet, EveryFrameClassHasAMark)
+// Every frame class that the built decoders set, in every protocol version, on a chip with and
+// one without the 802.15.4 header: every port byte, with and without the bytes after the header.
+std::set<int> FennetFrameClasses(const std::string& pluginPath)
+{
+    testsupport::PluginUnderTest plugin(pluginPath);
+    std::set<int> classes;
+    for (int chip : {0x6F1C, 0x6F86}) {
+        plugin.setChipType(chip);
+        const std::vector<uint8_t> mac = testsupport::HasMacHeader(chip) ? std::vector<uint8_t>{0x41, 0x88, 0x01}
+                                                                          : std::vector<uint8_t>{};
+        for (int version = 0; version <= 3; ++version) {
+            plugin.setProtocolVersion(version);
+            for (int portByte = 0; portByte < 256; ++portByte) {
+                for (size_t body : {size_t{0}, size_t{27}}) {
+                    std::vector<uint8_t> frame = mac;
+                    const std::vector<uint8_t> header = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
+                                                         static_cast<uint8_t>(portByte), 0xA5, 0x7E};
+                    frame.insert(frame.end(), header.begin(), header.end());
+                    frame.insert(frame.end(), body, 0x01); // the security bytes of version 3, then payload
+                    frame.insert(frame.end(), {0x10, 0x9A});     // RSSI and status
+                    const auto record = testsupport::MakeFennetRecord(chip, 1, 0, frame);
+                    const testsupport::Decoded d = plugin.Decode(record, testsupport::CapturedFromDevice(record));
+                    if (d.data.status == 0)
+                        classes.insert(d.data.frameClass);
+                }
+            }
+        }
+    }
+    return classes;
+}
+
+TEST_F(ShippedFennet, EveryFrameClassTheDecodersSetHasAMark)
 {
     TabFrameDef frames(FolderText());
     ASSERT_EQ(frames.Read(), 1);
-    // The time line inserts each row at its class: rows in class order, classes 0 to 8.
-    ASSERT_GE(frames.Count(), 9);
+    // The time line inserts each row at its class: rows in class order.
     for (int i = 0; i < frames.Count(); ++i)
         EXPECT_EQ(frames.At(i).FRAME_TYPE, i) << "FrameDef.plt row " << i;
+    for (const char* plugin : {FENNETD_PATH, FENNET_PATH}) {
+        const std::set<int> classes = FennetFrameClasses(plugin);
+        // Ports 0 to 63 of flagged version-3 frames keep their port as class.
+        EXPECT_EQ(classes.size(), 64u) << plugin;
+        for (int frameClass : classes)
+            EXPECT_LT(frameClass, frames.Count())
+                << fs::path(plugin).filename().string() << " sets frame class " << frameClass
+                << ", which the time line would draw like a damaged packet";
+    }
     EXPECT_EQ(boxes_.Texts(), std::vector<std::string>{});
 }
 
