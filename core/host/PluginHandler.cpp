@@ -60,12 +60,35 @@ bool PluginHandler::DescriptionPath(const std::string& pluginPath, const std::st
 
 std::string PluginHandler::CommonTablePath(const std::string& descriptionPath)
 {
-    std::string folder = descriptionPath;
-    for (int cut = 0; cut < 2; ++cut) {
-        const size_t separator = platform::LastPathSeparator(folder);
-        folder.resize(separator != std::string::npos ? separator : 0);
+    // The folder that holds the description, as written, with its closing separator; empty
+    // for the current folder.
+    const size_t nameStart = platform::LastPathSeparator(descriptionPath);
+    std::string folder = nameStart != std::string::npos ? descriptionPath.substr(0, nameStart + 1) : "";
+    std::string parent;
+    for (;;) {
+        size_t end = folder.size();
+        while (end > 0 && platform::IsPathSeparator(folder[end - 1]))
+            --end;
+        if (end == 0) {
+            // The root is its own parent; the current folder's parent is "..".
+            parent = folder.empty() ? "../" : folder;
+            break;
+        }
+        const size_t separator = platform::LastPathSeparator(std::string_view(folder).substr(0, end));
+        const size_t start = separator != std::string::npos ? separator + 1 : 0;
+        const std::string_view last = std::string_view(folder).substr(start, end - start);
+        if (last == ".") {
+            folder.resize(start);
+            continue;
+        }
+        parent = last == ".." ? folder.substr(0, end) + "/../" : folder.substr(0, start);
+        break;
     }
-    return folder + "/common.plt";
+    if (parent.empty())
+        return "common.plt";
+    while (parent.size() > 1 && platform::IsPathSeparator(parent.back()))
+        parent.pop_back();
+    return platform::IsPathSeparator(parent.back()) ? "/common.plt" : parent + "/common.plt";
 }
 
 int PluginHandler::ReadDescription(const char* pluginPath, const std::string& deviceName)
@@ -118,7 +141,11 @@ int PluginHandler::Load(const char* pluginPath, const std::string& deviceName)
     // Nothing of an earlier library may stay bound once it is unloaded.
     exports_ = Exports{};
     library_.Unload();
-    if (!library_.Load(platform::ToNativePath(pluginPath_)))
+    // The loader searches its own path, not the current folder, for a name without '/'.
+    std::string library = platform::ToNativePath(pluginPath_);
+    if (library.find('/') == std::string::npos)
+        library.insert(0, "./");
+    if (!library_.Load(library))
         return 0;
     BindExports();
     return exports_.parsePacket != nullptr ? 1 : 0;
