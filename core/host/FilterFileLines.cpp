@@ -1,8 +1,8 @@
 #include "core/host/FilterFileLines.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
+
+#include "core/tables/TableFile.h"
 
 namespace {
 
@@ -25,18 +25,9 @@ FilterFileLines::~FilterFileLines()
 
 bool FilterFileLines::Open(const std::string& path)
 {
-    errno = 0;
-    file_ = std::fopen(path.c_str(), "rbe");
+    file_ = OpenTableFile(path);
     if (file_ == nullptr) {
-        error_ = errno != 0 ? errno : ENOENT;
-        return false;
-    }
-    // A folder opens for reading here, but only fails at the first read.
-    struct stat info {};
-    if (::fstat(::fileno(file_), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file_);
-        file_ = nullptr;
-        error_ = EISDIR;
+        error_ = errno;
         return false;
     }
     return true;

@@ -1,7 +1,5 @@
 #include "core/tables/PelagorTable.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -9,6 +7,7 @@
 #include <cstring>
 
 #include "core/host/PluginHandler.h"
+#include "core/tables/TableFile.h"
 #include "platform/MessageBox.h"
 #include "platform/PathText.h"
 #include "platform/TextFormat.h"
@@ -241,15 +240,8 @@ const char* PelagorTable::GetError()
 bool PelagorTable::OpenFile(const std::string& path)
 {
     path_ = path;
-    file_ = std::fopen(platform::ToNativePath(path).c_str(), "rb");
-    if (file_ == nullptr)
-        return false;
-    struct stat info;
-    if (fstat(fileno(file_), &info) != 0 || S_ISDIR(info.st_mode)) { // a folder reads as no file
-        Close();
-        return false;
-    }
-    return true;
+    file_ = OpenTableFile(platform::ToNativePath(path));
+    return file_ != nullptr;
 }
 
 int PelagorTable::Open(const std::string& suffix)
@@ -444,7 +436,7 @@ int PelagorTable::LoadMnemonics()
 {
     mnemonics_.clear();
     const std::string path = JoinPath(folder_, "Mnemonic.plt");
-    std::FILE* file = std::fopen(platform::ToNativePath(path).c_str(), "rb");
+    std::FILE* file = OpenTableFile(platform::ToNativePath(path));
     if (file == nullptr) {
         SetError(platform::FormatText("Not able to open table: %s\n", path.c_str()));
         return 0;

@@ -1,7 +1,6 @@
 #include "core/tables/TagTable.h"
 
-#include <fstream>
-
+#include "core/tables/TableFile.h"
 #include "platform/MessageBox.h"
 #include "platform/PathText.h"
 #include "platform/TextFormat.h"
@@ -9,28 +8,39 @@
 int TagTable::Read(const std::string& path)
 {
     empty_ = true;
-    std::ifstream in(platform::ToNativePath(path), std::ios::binary);
-    if (!in) {
+    std::FILE* file = OpenTableFile(platform::ToNativePath(path));
+    if (file == nullptr) {
         platform::ShowMessageBox(platform::FormatText("Not able to open table: %s", path.c_str()));
         return 0;
     }
-    ReadLines(in);
+    std::string line;
+    int c;
+    while ((c = std::fgetc(file)) != EOF) {
+        if (c != '\n') {
+            line.push_back(static_cast<char>(c));
+            continue;
+        }
+        TakeLine(line);
+        line.clear();
+    }
+    if (!line.empty())
+        TakeLine(line);
+    std::fclose(file);
     return 1;
 }
 
 void TagTable::ReadLines(std::istream& in)
 {
     std::string line;
-    while (std::getline(in, line)) {
-        // Text written with CR LF line ends reads as it would in text mode.
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    while (std::getline(in, line))
         TakeLine(line);
-    }
 }
 
-void TagTable::TakeLine(const std::string& line)
+void TagTable::TakeLine(std::string line)
 {
+    // Text written with CR LF line ends reads as it would in text mode.
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
     if (line.empty() || line[0] == '#')
         return;
     if (!sectionsBegun_) {

@@ -28,7 +28,8 @@ protected:
     virtual void SetSection(const std::string& name) = 0;
 
 private:
-    void TakeLine(const std::string& line);
+    // One line without its LF.
+    void TakeLine(std::string line);
 
     std::map<std::string, std::string> header_;
     bool empty_ = true;

@@ -422,7 +422,7 @@ namespace {
 
 struct MnemonicFileCase {
     const char* name;
-    std::string file;   // Mnemonic.plt; nullptr-like "<none>" for no file
+    std::string file;   // Mnemonic.plt; "<none>" for no file, "<folder>" for a folder in its place
     std::string error;  // after the path prefix; empty: loads
     std::vector<std::pair<std::string, int>> entries;
 };
@@ -442,7 +442,9 @@ TEST_P(MnemonicFile, LoadsOrFailsWithItsText)
     MessageBoxRecorder recorder;
     TempFolder folder;
     const std::string path = folder / "Mnemonic.plt";
-    if (c.file != "<none>")
+    if (c.file == "<folder>")
+        std::filesystem::create_directories(path);
+    else if (c.file != "<none>")
         folder.Write("Mnemonic.plt", c.file);
     folder.Write("Test.plt", "");
     TestTable table(folder.Path().string(), "M20");
@@ -454,8 +456,9 @@ TEST_P(MnemonicFile, LoadsOrFailsWithItsText)
         EXPECT_EQ(entries, c.entries);
     } else {
         ASSERT_EQ(table.Table().Open(), 0);
-        const std::string expected = c.file == "<none>" ? "Not able to open table: " + path + "\n"
-                                                         : "Error reading table " + path + ".\n" + c.error;
+        const bool noFile = c.file == "<none>" || c.file == "<folder>";
+        const std::string expected = noFile ? "Not able to open table: " + path + "\n"
+                                            : "Error reading table " + path + ".\n" + c.error;
         EXPECT_EQ(std::string(table.Table().GetError()), expected.substr(0, 127));
         EXPECT_TRUE(table.Table().Mnemonics().empty());
     }
@@ -466,6 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
     Loading, MnemonicFile,
     ::testing::Values(
         MnemonicFileCase{"missing", "<none>", "-", {}},
+        MnemonicFileCase{"folder", "<folder>", "-", {}},
         MnemonicFileCase{"empty_file", "", "", {}},
         MnemonicFileCase{"entries_in_file_order",
                          "# head\n FieldDef.plt|INDEX|IDX_A|0x10\r\n *|*|ALL|0xFFFFFFFF\n  *  |  *  |  SPACED  |  42\n",

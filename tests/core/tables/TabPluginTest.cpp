@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -173,21 +174,24 @@ TEST(FirmwareLine, BracketsMakeASectionLine)
     EXPECT_TRUE(list.empty());
 }
 
-TEST(TagTableFile, MissingFileShowsItsPath)
+// A folder opens for reading here and fails only at the first read: it is refused like a
+// missing file, not read as an empty table.
+TEST(TagTableFile, NoFileToReadShowsItsPath)
 {
-    platform::MessageBoxRecorder recorder;
-    TabPlugin table("/nonexistent/folder/proto.plt");
-    EXPECT_TRUE(table.IsEmpty());
-    ASSERT_EQ(recorder.Texts(), std::vector<std::string>{"Not able to open table: /nonexistent/folder/proto.plt"});
-    EXPECT_EQ(recorder.Requests()[0].icon, platform::MessageIcon::Exclamation);
-}
-
-TEST(TagTableFile, FolderInsteadOfFile)
-{
-    platform::MessageBoxRecorder recorder;
     testsupport::TempFolder folder;
-    TabPlugin table(folder.Path().string());
-    EXPECT_TRUE(table.IsEmpty());
+    std::filesystem::create_directories(folder.Path() / "proto.plt");
+    folder.Write("sub/x.plt", "Protocol_name=X\n");
+    for (const std::string& path : {std::string("/nonexistent/folder/proto.plt"), folder / "proto.plt", folder / "sub",
+                                    folder / "sub/", folder.Path().string() + "\\sub"}) {
+        platform::MessageBoxRecorder recorder;
+        TabPlugin table(path);
+        EXPECT_TRUE(table.IsEmpty()) << path;
+        EXPECT_EQ(table.Read(path), 0) << path;
+        const std::string text = "Not able to open table: " + path;
+        EXPECT_EQ(recorder.Texts(), (std::vector<std::string>{text, text}));
+        for (const platform::MessageBoxRequest& request : recorder.Requests())
+            EXPECT_EQ(request.icon, platform::MessageIcon::Exclamation) << path;
+    }
 }
 
 TEST(TagTableFile, ReadsAFileWithBackslashPath)
