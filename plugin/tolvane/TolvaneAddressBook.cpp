@@ -176,24 +176,23 @@ int TolvaneAddressBook::RegisterPacketAddresses(const MacAddressing& frame, bool
             }
             if (autoRegister) {
                 char name[sizeof(NODE_INFO::name)];
-                // A node needs a key: a frame side known by neither a short nor an extended
-                // address would add a new, unmatchable node every time.
-                auto registerExtended = [&](uint64_t extended, uint16_t panId, uint16_t shortAddress, int32_t* id) {
-                    if (extended == kUnknown64)
+                // A node needs a key: one known by neither a short address in a PAN nor an
+                // extended address would be added anew, unmatchable, every time.
+                auto registerNode = [&](uint64_t extended, uint16_t panId, uint16_t shortAddress, int32_t* id) {
+                    if (extended == kUnknown64 && (panId == kUnknown16 || shortAddress == kUnknown16))
                         return;
                     MakeNodeName(extended, name);
                     if (AddOrUpdateNode(name, panId, shortAddress, extended, false, id, notices) == 1)
                         changed = 1;
                 };
                 if (frame.frameType == kCommand && frame.commandId == kAssociationResponse) {
-                    // The coordinator answers from its own extended address and gives the
-                    // device its short address in the coordinator's PAN.
+                    // The coordinator answers from its own address and gives the device, whether
+                    // it addresses the device by its extended or by a short address, its short
+                    // address in the coordinator's PAN.
                     if (frame.source.panId != kUnknown16) {
-                        if (frame.source.mode == kExtendedAddress)
-                            registerExtended(frame.source.extendedAddress, frame.source.panId, kUnknown16, &source);
-                        if (frame.destination.mode == kExtendedAddress)
-                            registerExtended(frame.destination.extendedAddress, frame.source.panId,
-                                             frame.assignedShort, &destination);
+                        registerNode(frame.source.extendedAddress, frame.source.panId, kUnknown16, &source);
+                        registerNode(frame.destination.extendedAddress, frame.source.panId, frame.assignedShort,
+                                     &destination);
                     }
                 } else {
                     const std::pair<const MacAddressing::Side*, int32_t*> roles[] = {
@@ -205,7 +204,7 @@ int TolvaneAddressBook::RegisterPacketAddresses(const MacAddressing& frame, bool
                             if (AddOrUpdateNode(name, side->panId, side->shortAddress, kUnknown64, false, id, notices))
                                 changed = 1;
                         } else if (side->mode == kExtendedAddress) {
-                            registerExtended(side->extendedAddress, side->panId, kUnknown16, id);
+                            registerNode(side->extendedAddress, side->panId, kUnknown16, id);
                         }
                     }
                 }

@@ -40,6 +40,7 @@ std::string Hex64(uint64_t v)
 }
 
 using testsupport::AssociationResponse;
+using testsupport::AssociationResponseToShort;
 using testsupport::ExtendedData;
 using testsupport::ShortData;
 
@@ -213,6 +214,48 @@ TEST_F(TolvaneBookTest, AssociationResponseRegistersCoordinatorAndDevice)
     EXPECT_EQ(Book().Nodes(),
               (std::vector<BookEntry>{Node(0, "Auto-registered 0", "0x1234", kNone16, Hex64(coordinator)),
                                       Node(1, "Auto-registered 1", "0x1234", "0x0007", Hex64(device))}));
+}
+
+// A device addressed by a short address has no extended address in the frame: it is
+// registered by the short address it is given, in the coordinator's PAN.
+TEST_F(TolvaneBookTest, AssociationResponseToAShortAddressRegistersTheAssignedAddress)
+{
+    struct Case {
+        const char* title;
+        std::vector<std::vector<uint8_t>> before; // frames received first
+        uint16_t device;                          // the destination's short address
+        uint16_t assigned;
+        int32_t destinationId;
+        std::vector<BookEntry> nodes; // the coordinator's node is added last
+    };
+    const uint64_t coordinator = Ext(0xC);
+    const std::vector<Case> cases = {
+        {"a new device", {}, 0x0042, 0x0042, 1,
+         {Node(0, "Auto-registered 0", "0x1234", kNone16, Hex64(coordinator)),
+          Node(1, "Auto-registered 1", "0x1234", "0x0042", kNone64)}},
+        {"a new address for the device", {}, 0x0042, 0x0077, 1,
+         {Node(0, "Auto-registered 0", "0x1234", kNone16, Hex64(coordinator)),
+          Node(1, "Auto-registered 1", "0x1234", "0x0077", kNone64)}},
+        {"the device known by that address", {ShortData(kPan, 0xFFFF, 0x0042)}, 0x0042, 0x0042, 0,
+         {Node(0, "Auto-registered 0", "0x1234", "0x0042", kNone64),
+          Node(1, "Auto-registered 1", "0x1234", kNone16, Hex64(coordinator))}},
+        // A refused association assigns no address: nothing is known to key a node by.
+        {"no address assigned", {}, 0x0042, 0xFFFF, -1,
+         {Node(0, "Auto-registered 0", "0x1234", kNone16, Hex64(coordinator))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Book().Reset(true);
+        for (const std::vector<uint8_t>& frame : c.before)
+            Receive(frame);
+        Book().Notices();
+        Decoded d = Receive(AssociationResponseToShort(kPan, c.device, coordinator, c.assigned));
+        EXPECT_EQ(d.data.nodeIdsChanged, 1);
+        EXPECT_EQ(d.data.dstNodeId, c.destinationId);
+        EXPECT_EQ(Book().Nodes(), c.nodes);
+        for (const BookEntry& notice : Book().Notices())
+            EXPECT_NE(notice.type, 3u) << "a node was removed";
+    }
 }
 
 TEST_F(TolvaneBookTest, AssociationResponseWithoutPanIdRegistersNoNode)

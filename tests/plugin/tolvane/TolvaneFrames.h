@@ -29,4 +29,13 @@ inline std::vector<uint8_t> AssociationResponse(uint16_t pan, uint64_t device, u
         .U8(9).U16(pan).U64(device).U64(coordinator).U8(2).U16(assigned).U8(0);
 }
 
+// The coordinator answers a device that it addresses by a short address.
+inline std::vector<uint8_t> AssociationResponseToShort(uint16_t pan, uint16_t device, uint64_t coordinator,
+                                                       uint16_t assigned)
+{
+    return FrameBytes()
+        .U16(FrameControl{.type = 3, .panIdCompression = true, .destinationMode = 2, .sourceMode = 3}.Value())
+        .U8(9).U16(pan).U16(device).U64(coordinator).U8(2).U16(assigned).U8(0);
+}
+
 } // namespace testsupport
