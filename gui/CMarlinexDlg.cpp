@@ -428,9 +428,7 @@ void CMarlinexDlg::LoadPlugin(const char* cacheSize, int versionIndex)
         protocolVersionCombo_->setFixedWidth(150);
         for (const std::string& name : versions)
             protocolVersionCombo_->addItem(QString::fromLatin1(name.c_str()));
-        auto* gap = new QWidget(toolBar_);
-        gap->setFixedWidth(10);
-        toolBar_->addWidget(gap);
+        // The toolbar's last separator, 10 pixels wide, is the gap after the last shown button.
         toolBar_->addWidget(protocolVersionCombo_);
         const int index = versionIndex < 0 || versionIndex >= static_cast<int>(versions.size()) ? 0 : versionIndex;
         protocolVersionCombo_->setCurrentIndex(index);

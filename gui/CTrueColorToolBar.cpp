@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QIcon>
 #include <QImage>
+#include <QLayout>
 #include <QWidget>
 
 #include "gui/CommandIds.h"
@@ -12,8 +13,8 @@
 namespace {
 
 struct Button {
-    int image;
-    int id; // 0: a separator
+    int image; // a separator's width in pixels
+    int id;    // 0: a separator
     bool hidden;
     bool check;
     const char* tip;
@@ -54,13 +55,17 @@ CTrueColorToolBar::CTrueColorToolBar(QWidget* parent) : QToolBar(parent)
     setIconSize(QSize(16, 16));
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setContextMenuPolicy(Qt::PreventContextMenu);
+    // Buttons stand side by side; only the separators part them.
+    layout()->setSpacing(0);
 }
 
 void CTrueColorToolBar::AddMainButtons()
 {
     for (const Button& button : kButtons) {
         if (button.id == 0) {
-            addSeparator();
+            QAction* separator = addSeparator();
+            if (QWidget* widget = widgetForAction(separator))
+                widget->setFixedWidth(button.image);
             continue;
         }
         QAction* action = addAction(QString());
@@ -76,7 +81,25 @@ void CTrueColorToolBar::AddMainButtons()
         if (QWidget* widget = widgetForAction(action))
             widget->setFixedSize(25, 22);
     }
+    ShowSeparators();
     LoadTrueColorBitmaps(kToolBarImageWidth, kToolBarBitmapId, kToolBarBitmapId, kToolBarDisabledBitmapId);
+}
+
+void CTrueColorToolBar::ShowSeparators()
+{
+    // Of two separators with no shown button between them the first goes: the last one, the
+    // widest, keeps the gap before whatever follows the buttons.
+    QAction* open = nullptr;
+    for (QAction* action : actions()) {
+        if (action->isSeparator()) {
+            if (open != nullptr)
+                open->setVisible(false);
+            action->setVisible(true);
+            open = action;
+        } else if (action->isVisible()) {
+            open = nullptr;
+        }
+    }
 }
 
 bool CTrueColorToolBar::LoadTrueColorBitmaps(int imageWidth, int normalBitmap, int hotBitmap, int disabledBitmap)
@@ -174,8 +197,10 @@ void CTrueColorToolBar::SetEnabled(int id, bool on)
 
 void CTrueColorToolBar::SetHidden(int id, bool hidden)
 {
-    if (QAction* action = Action(id))
+    if (QAction* action = Action(id)) {
         action->setVisible(!hidden);
+        ShowSeparators();
+    }
 }
 
 QRect CTrueColorToolBar::ButtonRect(int id) const

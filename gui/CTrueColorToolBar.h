@@ -48,6 +48,8 @@ signals:
 
 private:
     void ApplyImages();
+    // Hides a separator that would stand beside another one.
+    void ShowSeparators();
 
     std::map<int, QAction*> actions_;
     // Each button's image index.

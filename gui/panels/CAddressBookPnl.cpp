@@ -34,6 +34,14 @@ constexpr int kListGap = 10;
 constexpr int kButtonsWidth = 2 * kButtonWidth + kButtonGap;
 constexpr uint32_t kNoNode = 0xFFFFFFFF;
 
+// The node list's keys and double-clicks are told nowhere else.
+constexpr char kNodeListTip[] =
+    "Registered network nodes. Hit\r\n"
+    "[Esc] to move back to the node name field\r\n"
+    "[Return] or left double-click to move back to the node name field and copy the selected node's data for "
+    "quick editing\r\n"
+    "[Delete] or right double-click to remove the selected node";
+
 QString Latin1(const std::string& text)
 {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -51,7 +59,7 @@ int FindPrefixItem(const QComboBox* box, const QString& text)
 
 } // namespace
 
-CAddressBookPnl::CAddressBookPnl(QWidget* parent) : CPanel(parent, 147)
+CAddressBookPnl::CAddressBookPnl(QWidget* parent) : CPanel(parent, 147), helpTip_(this)
 {
     auto button = [this](int id, const char* text) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);
@@ -72,6 +80,17 @@ CAddressBookPnl::CAddressBookPnl(QWidget* parent) : CPanel(parent, 147)
     connect(addButton_, &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(moveUpButton_, &QPushButton::clicked, this, [this] { OnMoveUp(); });
     connect(moveDownButton_, &QPushButton::clicked, this, [this] { OnMoveDown(); });
+    helpTip_.Add(addButton_, QStringLiteral("Click this button to add a node to the address book."));
+    helpTip_.Add(moveDownButton_,
+                 QStringLiteral("Moves a node entry down in the control. This will also affect the order in which "
+                                "the network nodes are displayed in the time line panel."));
+    helpTip_.Add(moveUpButton_,
+                 QStringLiteral("Moves a node entry up in the control. This will also affect the order in which the "
+                                "network nodes are displayed in the time line panel."));
+    helpTip_.Add(removeButton_, QStringLiteral("Click this button to remove the selected node from the address book."));
+    helpTip_.Add(removeAllButton_, QStringLiteral("Click this button to delete the entire address book."));
+    helpTip_.Add(autoRegisterBox_, QStringLiteral("Check this box to automatically register network nodes as they "
+                                                  "become known to the Pelagor."));
     LayoutControls();
 }
 
@@ -124,6 +143,7 @@ void CAddressBookPnl::CreateEntryControls(AddressBook* layout, bool autoRegister
         else if (button == Qt::RightButton)
             OnRemove();
     });
+    helpTip_.Add(list_, QString::fromLatin1(kNodeListTip));
 
     const std::vector<TAB_ADDR_BOOK_REC>& columns = layout->Columns();
     for (size_t i = 0; i < columns.size(); ++i) {

@@ -10,6 +10,7 @@
 #include "gui/WindowMessageTarget.h"
 #include "gui/panels/AddrBookRow.h"
 #include "gui/panels/CPanel.h"
+#include "gui/views/HelpTip.h"
 
 class AddressBook;
 class CListCtrlEx;
@@ -61,6 +62,7 @@ public:
     void CopyToEntryControls();
 
     CListCtrlEx* NodeList() const { return list_; }
+    HelpTip& Tips() { return helpTip_; }
     int RowCount() const { return static_cast<int>(rows_.size()); }
     // The node value of a row; 0xFFFFFFFF for a row outside the list.
     uint32_t NodeValue(int row) const;
@@ -101,6 +103,7 @@ private:
     QPushButton* moveUpButton_ = nullptr;
     QPushButton* moveDownButton_ = nullptr;
     CListCtrlEx* list_ = nullptr;
+    HelpTip helpTip_;
     std::vector<QWidget*> entries_;
     std::vector<int> controlTypes_;
     std::vector<int> rightEdges_;

@@ -27,6 +27,8 @@ void HelpTip::Add(QWidget* control, const QString& text, int width)
 {
     if (control == nullptr)
         return;
+    // Controls made again (a panel's list for another plug-in) leave their old entries behind.
+    std::erase_if(entries_, [](const Entry& entry) { return entry.control.isNull(); });
     entries_.push_back({control, text, width});
     // Hover events come without mouse tracking, so the controls' own mouse handling stays.
     QList<QWidget*> parts = control->findChildren<QWidget*>();

@@ -454,6 +454,33 @@ TEST_F(MainWindowTest, StoredVersionIsSelectedAndShownInTheTitle)
     SaveScreen(&w, "main_window_protocol_versions");
 }
 
+// The combo stands 10 pixels right of the last shown button, with or without the filter buttons,
+// and the toolbar shows no two separators side by side.
+TEST_F(MainWindowTest, TheVersionComboStandsTenPixelsRightOfTheLastButton)
+{
+    for (const bool filters : {false, true}) {
+        SCOPED_TRACE(filters ? "/hf" : "without /hf");
+        Options options;
+        options.hardwareFilters = filters;
+        CMarlinexDlg& w = Open(Plugin("Fennet/Fennetd.so"), options);
+        QApplication::processEvents();
+        QComboBox* combo = w.ProtocolVersionCombo();
+        ASSERT_NE(combo, nullptr);
+        const int last = filters ? command::kHardwareIncompleteFilter : command::kSmallFont;
+        EXPECT_EQ(combo->geometry().left(), w.ToolBar()->ButtonRect(last).right() + 1 + 10);
+        EXPECT_EQ(combo->width(), 150);
+        bool separatorBefore = false;
+        for (QAction* action : w.ToolBar()->actions()) {
+            if (!action->isVisible())
+                continue;
+            EXPECT_FALSE(separatorBefore && action->isSeparator()) << "two separators in a row";
+            separatorBefore = action->isSeparator();
+        }
+        SaveScreen(w.ToolBar(), filters ? "main_window_toolbar_hf" : "main_window_toolbar");
+        Close();
+    }
+}
+
 TEST_F(MainWindowTest, WithoutVersionsThereIsNoComboAndTheStoredVersionStays)
 {
     Store([](CPelagorSettings& s) { s.protVer = 5; });

@@ -174,3 +174,73 @@ TEST(ToolBarImagesTest, TheButtonsShowTheirDisabledImage)
 }
 
 } // namespace
+
+namespace {
+
+struct Placed {
+    int id; // 0: a separator
+    QRect rect;
+};
+
+// The shown buttons and separators from left to right, where the toolbar has put them.
+std::vector<Placed> ShownItems(CTrueColorToolBar& bar)
+{
+    std::vector<Placed> items;
+    for (QAction* action : bar.actions()) {
+        QWidget* widget = bar.widgetForAction(action);
+        if (!action->isVisible() || widget == nullptr || !widget->isVisible())
+            continue;
+        items.push_back({action->isSeparator() ? 0 : action->objectName().toInt(), widget->geometry()});
+    }
+    return items;
+}
+
+struct SeparatorCase {
+    const char* name;
+    bool filterButtons;
+    std::vector<int> widths; // of the shown separators, left to right
+};
+
+class ToolBarSeparatorTest : public testing::TestWithParam<SeparatorCase> {};
+
+// A separator is as wide as the image field of its row in the button table, and the hidden
+// filter buttons leave no two separators side by side.
+TEST_P(ToolBarSeparatorTest, SeparatorsHaveTheirWidthsAndNeverStandTwoInARow)
+{
+    const SeparatorCase& c = GetParam();
+    QMainWindow window;
+    auto* bar = new CTrueColorToolBar(&window);
+    bar->AddMainButtons();
+    window.addToolBar(bar);
+    if (c.filterButtons) {
+        bar->SetHidden(32789, false);
+        bar->SetHidden(32790, false);
+    }
+    window.resize(480, 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+
+    const std::vector<Placed> items = ShownItems(*bar);
+    std::vector<int> widths;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].id != 0)
+            continue;
+        widths.push_back(items[i].rect.width());
+        ASSERT_GT(i, 0u);
+        EXPECT_NE(items[i - 1].id, 0) << "two separators in a row before item " << i;
+        // Nothing but the separator between its neighbours.
+        if (i + 1 < items.size()) {
+            EXPECT_LE(items[i + 1].rect.left() - items[i - 1].rect.right() - 1, items[i].rect.width() + 2);
+        }
+    }
+    EXPECT_EQ(widths, c.widths);
+    SaveScreen(&window, std::string("toolbar_separators_") + c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bars, ToolBarSeparatorTest,
+                         testing::Values(SeparatorCase{"plain", false, {2, 3, 6, 10}},
+                                         SeparatorCase{"filters", true, {2, 3, 6, 8, 10}}),
+                         [](const testing::TestParamInfo<SeparatorCase>& info) { return std::string(info.param.name); });
+
+} // namespace

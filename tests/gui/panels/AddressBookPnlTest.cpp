@@ -17,8 +17,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -31,6 +34,8 @@
 #include "gui/panels/CAddressBookPnl.h"
 #include "gui/panels/NodeRowSink.h"
 #include "gui/views/CListCtrlEx.h"
+#include "gui/views/CToolTipCtrlEx.h"
+#include "gui/views/HelpTip.h"
 #include "tests/gui/ScreenShot.h"
 #include "tests/plugin/fennet/FennetRecord.h"
 #include "tests/plugin/tolvane/MacFrameBuilder.h"
@@ -576,4 +581,103 @@ TEST_F(AddressBookPnlTest, LayoutAtThePanelsSizes)
             SaveScreen(&panel, "address_book_" + protocol + "_" + std::to_string(width));
         }
     }
+}
+
+namespace {
+
+struct TipCase {
+    int id;
+    const char* text;
+};
+
+const TipCase kTips[] = {
+    {CAddressBookPnl::kAddId, "Click this button to add a node to the address book."},
+    {CAddressBookPnl::kMoveDownId, "Moves a node entry down in the control. This will also affect the order in "
+                                   "which the network nodes are displayed in the time line panel."},
+    {CAddressBookPnl::kMoveUpId, "Moves a node entry up in the control. This will also affect the order in which "
+                                 "the network nodes are displayed in the time line panel."},
+    {CAddressBookPnl::kRemoveId, "Click this button to remove the selected node from the address book."},
+    {CAddressBookPnl::kRemoveAllId, "Click this button to delete the entire address book."},
+    {CAddressBookPnl::kAutoRegisterId,
+     "Check this box to automatically register network nodes as they become known to the Pelagor."},
+    {CAddressBookPnl::kNodeListId,
+     "Registered network nodes. Hit\r\n[Esc] to move back to the node name field\r\n[Return] or left double-click "
+     "to move back to the node name field and copy the selected node's data for quick editing\r\n[Delete] or right "
+     "double-click to remove the selected node"},
+};
+
+// The panel as the user sees it, with its tip over it.
+void SaveWithTip(QWidget* panel, CToolTipCtrlEx& tip, const std::string& name)
+{
+    const QRect area = QRect(panel->pos(), panel->size()).united(QRect(tip.pos(), tip.size()));
+    QPixmap shot(area.size());
+    shot.fill(Qt::white);
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(panel->pos() - area.topLeft(), panel->grab());
+        painter.drawPixmap(tip.pos() - area.topLeft(), tip.grab());
+    }
+    QLabel label;
+    label.setPixmap(shot);
+    label.resize(shot.size());
+    SaveScreen(&label, name);
+}
+
+} // namespace
+
+TEST_F(AddressBookPnlTest, EveryControlHasItsTipAlsoAfterTheListIsMadeAgain)
+{
+    BookRig rig("Fennet");
+    CAddressBookPnl& panel = rig.Panel();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first list" : "list made again for the next plug-in");
+        for (const TipCase& t : kTips) {
+            QWidget* control = FindControl<QWidget>(&panel, t.id);
+            ASSERT_NE(control, nullptr) << t.id;
+            EXPECT_EQ(panel.Tips().TextOf(control).toStdString(), t.text) << t.id;
+        }
+        panel.CreateEntryControls(&rig.Layout(), rig.Host().HasAutoRegister());
+    }
+}
+
+TEST_F(AddressBookPnlTest, TheNodeListsTipTellsItsKeysAndGoesWithAKey)
+{
+    BookRig rig("Fennet");
+    CAddressBookPnl& panel = rig.Panel();
+    rig.Fennet(0x44332211, 0x88776655);
+    Deliver();
+    panel.move(40, 40);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    CToolTipCtrlEx& tip = panel.Tips().Tip();
+
+    struct Hover {
+        const char* name;
+        QWidget* control;
+        int lines; // at least
+    };
+    const Hover hovers[] = {
+        {"address_book_tip_node_list", panel.NodeList(), 4},
+        {"address_book_tip_move_down", FindControl<QWidget>(&panel, CAddressBookPnl::kMoveDownId), 2},
+    };
+    for (const Hover& h : hovers) {
+        SCOPED_TRACE(h.name);
+        const QPoint cursor = h.control->mapToGlobal(QPoint(h.control->width() / 2, h.control->height() / 2));
+        QCursor::setPos(cursor);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tip.isVisible(); }, 5000));
+        EXPECT_EQ(tip.CurrentControl(), h.control);
+        // Width 400: the long lines break, so the node list's four lines take more than four.
+        EXPECT_LE(tip.width(), 400 - 1 + 2 * CToolTipCtrlEx::kMarginX);
+        EXPECT_GE(tip.height(), h.lines * QFontMetrics(tip.font()).height() + 4);
+        SaveWithTip(&panel, tip, h.name);
+
+        // A key hides it, and it stays away while the mouse stays.
+        QTest::keyClick(h.control, Qt::Key_Shift);
+        EXPECT_FALSE(tip.isVisible());
+        QCursor::setPos(cursor + QPoint(3, 2));
+        QTest::qWait(CToolTipCtrlEx::kDelayMs + 250);
+        EXPECT_FALSE(tip.isVisible());
+        QCursor::setPos(QPoint(1500, 1000));
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(boxes.empty());
 }
