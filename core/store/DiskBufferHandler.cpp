@@ -265,6 +265,7 @@ void DiskBufferHandler::WriterThread()
             OldestWritten();
         else
             writeError_ = error; // the batch stays readable
+        writeErrorTold_ = false;
         writing_ = false;
         writerIdle_.notify_all();
     }
@@ -273,9 +274,13 @@ void DiskBufferHandler::WriterThread()
 int DiskBufferHandler::Create()
 {
     int error = 0;
+    int lost = 0;
     {
         std::unique_lock lock(mutex_);
         WaitForWriter(lock);
+        // Records the writer could not put in the file go with the old file: say so once.
+        if (!writeErrorTold_)
+            lost = writeError_;
         DropBatches();
         std::lock_guard file(fileMutex_); // no read of the old file is under way
         if (fd_ >= 0) {
@@ -295,6 +300,8 @@ int DiskBufferHandler::Create()
         if (fd_ < 0)
             error = errno;
     }
+    if (lost != 0)
+        platform::ShowMessageBox("Can't write to file: " + SystemText(lost));
     if (error != 0) {
         platform::ShowMessageBox("Can't open file: " + SystemText(error));
         return 0;
@@ -311,6 +318,7 @@ int DiskBufferHandler::Flush()
         if (fd_ < 0)
             return 1;
         error = writeError_ = RetryFailedWrite();
+        writeErrorTold_ = error != 0;
     }
     if (error != 0) {
         platform::ShowMessageBox("Can't write to file: " + SystemText(error));
@@ -414,6 +422,7 @@ int DiskBufferHandler::WriteRecord(const uint8_t* record, size_t used)
             }
         }
         error = writeError_;
+        writeErrorTold_ = error != 0;
         if (error == 0) {
             Filling().Append(record, used, recordLength_);
             fileSize_ += recordLength_;

@@ -114,6 +114,7 @@ private:
     size_t batchCapacity_ = 0;
     std::atomic<bool> writing_{false}; // changed with mutex_ held; read without it to wait awake
     int writeError_ = 0;
+    bool writeErrorTold_ = false; // writeError_ has been shown to the user
     bool stopWriter_ = false;
     uint64_t reservedEnd_ = 0; // the writer's: file space reserved up to here
     std::condition_variable writerWake_;

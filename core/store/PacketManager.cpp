@@ -88,18 +88,12 @@ int PacketManager::RestorePluginSizes()
         return 0;
     if (!SizedForFile())
         return 1;
-    fileReader_.reset();
-    StopLoader();
-    const bool filtering = filterActive_;
-    StopScan();
-    platform::MessageBoxDeferral boxesAfterUnlock; // no box while a lock is held
-    std::lock_guard add(addMutex_);
-    std::lock_guard lock(indexMutex_);
-    filterActive_ = filtering;
+    Quiet quiet(*this, true);
     // Records of the file's length cannot be read with the plug-in's: they go.
     Resize(pluginRawLength_, pluginParsedLength_);
-    ram_.ResetAll();
     const int created = disk_.Create();
+    quiet.LockIndex();
+    ram_.ResetAll();
     ClearIndex(false);
     ClearIndex(true);
     filteredCount_ = 0;
@@ -116,19 +110,22 @@ void PacketManager::CreateBufferFile(int processId, const std::string& folder)
 
 int PacketManager::SetCacheSize(uint16_t mb)
 {
-    StopLoader();
-    StopScan();
-    platform::MessageBoxDeferral boxesAfterUnlock; // no box while a lock is held
-    std::lock_guard add(addMutex_);
-    std::lock_guard lock(indexMutex_);
-    ram_.FreeAll();
-    const int allocated = ram_.Allocate(mb);
-    ClearIndex(false);
-    ClearIndex(true);
-    // K may have changed: the stored packets get an index of the new block size.
-    RebuildAllIndex();
-    filteredCount_ = 0;
-    lastMatched_ = 0;
+    int allocated;
+    {
+        Quiet quiet(*this, false);
+        quiet.LockIndex();
+        ram_.FreeAll();
+        allocated = ram_.Allocate(mb);
+        ClearIndex(false);
+        ClearIndex(true);
+        // K may have changed: the stored packets get an index of the new block size.
+        RebuildAllIndex();
+        filteredCount_ = 0;
+        lastMatched_ = 0;
+    }
+    // The matches go into a filtered index of the new block size too.
+    if (filterActive_ && (disk_.Count() > 0 || captureRunning_))
+        StartFilterScan();
     return allocated;
 }
 
@@ -149,13 +146,10 @@ void PacketManager::ClearIndex(bool filtered)
     std::vector<BLOCK_INFO>& index = filtered ? filtered_ : all_;
     index.clear();
     index.push_back(NewBlock(1, K()));
-    loadList_.fill(LoadEntry{});
-    loadPosition_ = loadLength_ = 0;
-    windowFirst_ = windowLast_ = 0;
-    lastRequestedBlock_ = -1;
     (filtered ? currentFilteredBlock_ : currentBlock_) = 0;
     if (filtered)
         matches_.clear();
+    DropWindow();
 }
 
 int PacketManager::AddBlock(int32_t first, bool filtered, std::string& fatal)
@@ -179,7 +173,8 @@ int PacketManager::UpdateBlockAdding(int32_t n, bool filtered, std::string& fata
     std::vector<BLOCK_INFO>& index = filtered ? filtered_ : all_;
     BLOCK_INFO& e = index[filtered ? currentFilteredBlock_ : currentBlock_];
     if (e.firstStored == 0) {
-        if (e.state != BLOCK_LOADING)
+        // A block of the window keeps its slot and goes on loading.
+        if (!Cached(e))
             e.state = BLOCK_FILLING;
         e.firstStored = n;
     }
@@ -192,6 +187,23 @@ int PacketManager::UpdateBlockAdding(int32_t n, bool filtered, std::string& fata
         return AddBlock(e.filled + 1, filtered, fatal);
     }
     return 1;
+}
+
+PacketManager::Quiet::Quiet(PacketManager& store, bool endFileReader) : store_(store)
+{
+    if (endFileReader)
+        store.fileReader_.reset();
+    store.StopLoader();
+    // The scan would go on over positions that are about to change.
+    filtering_ = store.filterActive_;
+    store.StopScan();
+    add_ = std::unique_lock(store.addMutex_);
+}
+
+void PacketManager::Quiet::LockIndex()
+{
+    index_ = std::unique_lock(store_.indexMutex_);
+    store_.filterActive_ = filtering_;
 }
 
 void PacketManager::MarkAllComplete()
@@ -218,6 +230,7 @@ int PacketManager::AddPacket(uint8_t* rec, int numberIt, int capturedLength, int
     }
     // The plug-in reads whatever length the record declares: never past memory we own.
     std::memcpy(stagingRaw_.data(), rec, rawLength_);
+    ClearStaging();
     if (host_->ParsePacket(stagingRaw_.data(), &staging_, clockMultiplier_, capturedLength) == 0) {
         captureRunning_ = false;
         return 0;
@@ -247,7 +260,8 @@ int PacketManager::AddPacket(uint8_t* rec, int numberIt, int capturedLength, int
         return 0;
     }
     if (staging_.crcOk) {
-        if (staging_.nodeIdsChanged && nodeSink_ != nullptr) {
+        // A packet the plug-in could not take names no nodes.
+        if (staging_.nodeIdsChanged && staging_.status == 0 && nodeSink_ != nullptr) {
             nodeSink_->AddNodes(static_cast<uint32_t>(staging_.srcNodeId), static_cast<uint32_t>(staging_.dstNodeId));
         }
         if (staging_.noticesWaiting)
@@ -259,19 +273,9 @@ int PacketManager::AddPacket(uint8_t* rec, int numberIt, int capturedLength, int
     return 1;
 }
 
-void PacketManager::AddErrorRecord(int32_t code)
+void PacketManager::ClearStaging()
 {
-    platform::MessageBoxDeferral boxesAfterUnlock; // no box while a lock is held
-    std::lock_guard add(addMutex_);
-    if (record_.empty())
-        return;
-    const uint32_t number = static_cast<uint32_t>(disk_.Count()) + 1;
-    std::memset(record_.data(), 0, rawLength_);
-    std::memcpy(record_.data(), &number, sizeof number);
-    staging_.packetNumber = number;
-    staging_.status = code;
-    staging_.indexed = 1;
-    staging_.infoFlags = code == 1 ? INFO_EVENT_RECORD : 0;
+    // The time stamp and the node ids stay: an error record carries those of the packet before.
     staging_.indent = 0;
     staging_.frameClass = 0;
     staging_.nodeIdsChanged = 0;
@@ -282,6 +286,24 @@ void PacketManager::AddErrorRecord(int32_t code)
     staging_.crcOk = 0;
     staging_.fieldCount = 0;
     staging_.bytesUsed = 0;
+    staging_.status = 0;
+    staging_.infoFlags = 0;
+}
+
+void PacketManager::AddErrorRecord(int32_t code)
+{
+    platform::MessageBoxDeferral boxesAfterUnlock; // no box while a lock is held
+    std::lock_guard add(addMutex_);
+    if (record_.empty())
+        return;
+    const uint32_t number = static_cast<uint32_t>(disk_.Count()) + 1;
+    std::memset(record_.data(), 0, rawLength_);
+    std::memcpy(record_.data(), &number, sizeof number);
+    ClearStaging();
+    staging_.packetNumber = number;
+    staging_.status = code;
+    staging_.indexed = 1;
+    staging_.infoFlags = code == 1 ? INFO_EVENT_RECORD : 0;
     StoreParsedData(record_.data() + rawLength_, staging_);
     if (disk_.WriteRecord(record_.data()) == 0)
         return;
@@ -367,7 +389,7 @@ void PacketManager::FilterScanThread()
     bool caughtUp = false;
     // What is stored already is scanned over the cores; the newest packet and whatever comes
     // later, packet by packet below.
-    if (filter_ != nullptr) {
+    if (filter_ != nullptr && !broadcastOnly_) {
         ParallelFilterScan stored(disk_, *filter_, parsedLength_);
         i = stored.Run(
             disk_.Count() - 1, [this] { return !filterActive_ || scan_.stop; },
@@ -380,347 +402,23 @@ void PacketManager::FilterScanThread()
             Pause(scan_);
             continue;
         }
-        if (reader.ReadPacket(i, &packet) == 0) {
-            if (!captureRunning_)
+        // Packets that are only broadcast are not in the buffer: none of them matches.
+        if (!broadcastOnly_) {
+            if (reader.ReadPacket(i, &packet) == 0) {
+                if (!captureRunning_)
+                    break;
+                Pause(scan_);
+                continue;
+            }
+            if (filter_ != nullptr && filter_->Indexes(packet) && !TakeMatch(i))
                 break;
-            Pause(scan_);
-            continue;
         }
-        if (filter_ != nullptr && filter_->Indexes(packet) && !TakeMatch(i))
-            break;
         count = disk_.Count();
         i = caughtUp ? 0 : i + 1;
         if (i >= count && !captureRunning_)
             caughtUp = true;
     }
     scan_.running = false;
-}
-
-// ---------------------------------------------------------------- serving the views
-
-int PacketManager::GetPacket(int32_t n, int wait, PARSED_DATA* out)
-{
-    if (broadcastOnly_ || n < 1 || out == nullptr)
-        return 0;
-    const int32_t k = K();
-    const int32_t b = (n - 1) / k;
-    std::unique_lock lock(indexMutex_);
-    std::vector<BLOCK_INFO>& index = Active();
-    if (b >= static_cast<int32_t>(index.size())) {
-        lock.unlock();
-        platform::ShowMessageBox(platform::FormatText("Fatal error: Block information corrupted: Block number = %d", b));
-        return 0;
-    }
-    const BLOCK_INFO e = index[b];
-    const int32_t current = CurrentBlock();
-    if (e.state == BLOCK_CACHED && e.first <= n && n <= e.loaded) {
-        if (b != lastRequestedBlock_) {
-            if (b == windowLast_ && windowLast_ < current) {
-                const bool nextComplete = b < current && index[b + 1].state == BLOCK_COMPLETE;
-                if (!captureRunning_ || nextComplete)
-                    SlideWindow(windowFirst_);
-            } else if (b == windowFirst_ && windowFirst_ > 0) {
-                SlideWindow(windowLast_);
-            }
-            lastRequestedBlock_ = b;
-        }
-    } else if (e.state == BLOCK_LOADING) {
-        if (!(e.first <= n && n <= e.loaded)) {
-            if (waitingNumber_ != 0 || !(e.first <= n && n <= e.filled) || !wait)
-                return 0;
-            waitingNumber_ = n;
-            handOff_.wait(lock, [&] { return waitingNumber_ == 0 || !loader_.running; });
-        }
-    } else {
-        if (loader_.running)
-            return 0;
-        lastRequestedBlock_ = b;
-        if (LoadWindow(b) == 0)
-            return 0;
-        // The views do not wait: they ask again at the next refresh.
-        if (!wait)
-            return 0;
-        waitingNumber_ = n;
-        handOff_.wait(lock, [&] { return waitingNumber_ == 0 || !loader_.running; });
-    }
-
-    // The index may have changed while we waited: serve only what is really cached.
-    std::vector<BLOCK_INFO>& now = Active();
-    if (b >= static_cast<int32_t>(now.size()))
-        return 0;
-    const BLOCK_INFO& cached = now[b];
-    if ((cached.state != BLOCK_CACHED && cached.state != BLOCK_LOADING) || n > cached.loaded)
-        return 0;
-    const int32_t off = n - cached.first;
-    if (cached.slot > ram_.BlockCount() - 1 || off > k - 1)
-        return 0;
-    return ram_.GetPacket(cached.slot, off, out);
-}
-
-int PacketManager::SlideWindow(int32_t victim)
-{
-    if (loader_.running)
-        return 0;
-    std::vector<BLOCK_INFO>& index = Active();
-    const int32_t size = static_cast<int32_t>(index.size());
-    int32_t newBlock;
-    if (victim == windowLast_ && windowFirst_ > 0) {
-        --windowFirst_;
-        --windowLast_;
-        newBlock = windowFirst_;
-    } else if (victim == windowFirst_ && windowLast_ + 1 < size) {
-        newBlock = windowLast_ + 1;
-        ++windowFirst_;
-        ++windowLast_;
-    } else {
-        return 0;
-    }
-    BLOCK_INFO& old = index[victim];
-    BLOCK_INFO& next = index[newBlock];
-    old.state = BLOCK_COMPLETE;
-    next.slot = old.slot;
-    next.state = BLOCK_LOADING;
-    next.loaded = next.first - 1;
-    old.slot = 0;
-    loadList_[0] = LoadEntry{next.slot, newBlock};
-    loadLength_ = 1;
-    loadPosition_ = 0;
-    ram_.ResetBlock(next.slot);
-    StartLoader(next.firstStored);
-    return 1;
-}
-
-int PacketManager::LoadWindow(int32_t b)
-{
-    if (loader_.running)
-        return 0;
-    std::vector<BLOCK_INFO>& index = Active();
-    const int32_t e = static_cast<int32_t>(index.size());
-    const int32_t n = ram_.BlockCount();
-    if (n <= 0)
-        return 0;
-    int32_t first;
-    int32_t last;
-    loadLength_ = loadPosition_ = 0;
-    // A first fill lists blocks 0..N-1; it serves only a request among them.
-    if (windowLast_ < n - 1 && b < n) {
-        const int32_t listed = std::min(n, e);
-        for (int32_t i = 0; i < listed; ++i) {
-            loadList_[i] = LoadEntry{i, i};
-            ram_.ResetBlock(i);
-        }
-        for (BLOCK_INFO& block : index) {
-            if (block.state == BLOCK_CACHED || block.state == BLOCK_LOADING)
-                block.state = BLOCK_COMPLETE;
-            block.loaded = block.first - 1;
-        }
-        loadLength_ = listed;
-        first = 0;
-        last = n - 1;
-    } else {
-        if (e >= n && b >= e - n / 2)
-            first = e - n;
-        else if (n / 2 < b)
-            first = b - n / 2;
-        else
-            first = 0;
-        last = std::min(n, e) + first - 1;
-        std::array<bool, RamBufferHandler::kMaxSlots> marks{};
-        for (int32_t k = windowFirst_; k <= windowLast_ && k < e; ++k)
-            if (k >= first && k <= last && index[k].state == BLOCK_CACHED)
-                marks[index[k].slot] = true;
-        auto cachedInWindow = [&](int32_t d) { return index[d].state == BLOCK_CACHED; };
-        int32_t d = -1;
-        for (int32_t k = windowFirst_; k <= windowLast_ && k < e; ++k) {
-            if (k >= first && k <= last && index[k].state == BLOCK_CACHED)
-                continue;
-            // The next block to list: b first, then the uncached blocks of the new window.
-            if (d < 0) {
-                d = b;
-            } else {
-                d = (d == b && b <= first) ? b + 1 : (d == b ? first : d + 1);
-                while (d <= last && d < e && (d == b || cachedInWindow(d)))
-                    ++d;
-                if (d > last || d >= e)
-                    break;
-            }
-            int32_t slot = 0;
-            while (slot < n && marks[slot])
-                ++slot;
-            if (slot == n) {
-                loadLength_ = 0;
-                break;
-            }
-            marks[slot] = true;
-            loadList_[loadLength_++] = LoadEntry{slot, d};
-            ram_.ResetBlock(slot);
-            if (index[k].state == BLOCK_CACHED || index[k].state == BLOCK_LOADING) {
-                index[k].state = BLOCK_COMPLETE;
-                index[k].slot = 0;
-            }
-            index[d].loaded = index[d].first - 1;
-            index[d].state = BLOCK_LOADING;
-        }
-    }
-    // The requested block is always among the listed ones when a slot is free for it.
-    if (loadLength_ == 0 && b < e) {
-        std::array<bool, RamBufferHandler::kMaxSlots> used{};
-        for (int32_t k = first; k <= last && k < e; ++k)
-            if (index[k].state == BLOCK_CACHED)
-                used[index[k].slot] = true;
-        for (int32_t slot = 0; slot < n; ++slot) {
-            if (!used[slot]) {
-                loadList_[loadLength_++] = LoadEntry{slot, b};
-                ram_.ResetBlock(slot);
-                break;
-            }
-        }
-    }
-    windowFirst_ = first;
-    windowLast_ = last;
-    if (loadLength_ == 0)
-        return 0;
-    BLOCK_INFO& head = index[loadList_[0].block];
-    head.slot = loadList_[0].slot;
-    head.state = BLOCK_LOADING;
-    head.loaded = head.first - 1;
-    StartLoader(head.firstStored);
-    return 1;
-}
-
-void PacketManager::StartLoader(int32_t startPosition)
-{
-    // A loader that has ended has nothing left to do but return.
-    if (loader_.thread.joinable())
-        loader_.thread.join();
-    loader_.running = true;
-    loader_.thread = std::thread(&PacketManager::BlockLoaderThread, this, startPosition);
-}
-
-int32_t PacketManager::StoreLoadedPacket(int32_t i, int32_t block, const PARSED_DATA& parsed)
-{
-    std::vector<BLOCK_INFO>& index = Active();
-    const BLOCK_INFO& e = index[block];
-    const int32_t pos = e.loaded - e.first + 1;
-    if (pos >= K() || ram_.StorePacket(e.slot, pos, &parsed) == 0)
-        return 0;
-    const bool completes = e.loaded + 1 == e.last;
-    if (loadPosition_ + 1 < loadLength_ && (completes || LastToLoad(i))) {
-        const int32_t next = loadList_[loadPosition_ + 1].block;
-        return next > CurrentBlock() ? 0 : index[next].firstStored;
-    }
-    if (loadPosition_ + 1 == loadLength_ && completes)
-        return 0;
-    return i + 1;
-}
-
-bool PacketManager::LastToLoad(int32_t n) const
-{
-    // The filtered index ends with the last match, which need not be the last packet.
-    if (filterActive_)
-        return n == lastMatched_.load() && !scan_.running.load();
-    return n == disk_.Count() && !captureRunning_.load();
-}
-
-int PacketManager::UpdateBlockLoading(int32_t n, int32_t block)
-{
-    std::vector<BLOCK_INFO>& index = Active();
-    if (n == 0) {
-        EndLoad();
-        return 1;
-    }
-    BLOCK_INFO& e = index[block];
-    if (e.loaded < e.last)
-        ++e.loaded;
-    // Positions of this index, so that a filtered reader is released only once its own
-    // packet is in the cache.
-    if (waitingNumber_ != 0 && e.loaded >= waitingNumber_ && block == (waitingNumber_ - 1) / K()) {
-        waitingNumber_ = 0;
-        handOff_.notify_all();
-    }
-    if (e.loaded != e.last && !LastToLoad(n))
-        return 1;
-    e.state = BLOCK_CACHED;
-    ++loadPosition_;
-    if (loadPosition_ < loadLength_) {
-        const LoadEntry& next = loadList_[loadPosition_];
-        const int32_t end = filterActive_ ? lastMatched_.load() : disk_.Count();
-        if (n < end || next.block <= CurrentBlock()) {
-            BLOCK_INFO& nextBlock = index[next.block];
-            nextBlock.slot = next.slot;
-            nextBlock.state = BLOCK_LOADING;
-            nextBlock.loaded = nextBlock.first - 1;
-            return 1;
-        }
-    }
-    EndLoad();
-    return 1;
-}
-
-void PacketManager::EndLoad()
-{
-    // A window cut short ends after the last block loaded; listed blocks not reached go back
-    // to uncached so that they load on the next request.
-    if (loadPosition_ < loadLength_ - 1)
-        windowLast_ = loadPosition_ > 0 ? windowFirst_ + loadPosition_ - 1 : windowFirst_;
-    std::vector<BLOCK_INFO>& index = Active();
-    for (int32_t p = loadPosition_; p < loadLength_; ++p) {
-        const int32_t block = loadList_[p].block;
-        if (block < static_cast<int32_t>(index.size()) && index[block].state == BLOCK_LOADING)
-            index[block].state = BLOCK_COMPLETE;
-    }
-    loadLength_ = 0;
-    loadPosition_ = 0;
-    waitingNumber_ = 0;
-    handOff_.notify_all();
-}
-
-void PacketManager::BlockLoaderThread(int32_t startPosition)
-{
-    PARSED_DATA packet{};
-    std::vector<char> fields(parsedLength_);
-    packet.fieldBuffer = fields.data();
-    DiskBufferReader reader(disk_);
-    int32_t i = startPosition;
-    while (i > 0 && !loader_.stop) {
-        const bool filtered = filterActive_;
-        const int32_t limit = filtered ? lastMatched_.load() : disk_.Count();
-        const bool more = filtered ? scan_.running.load() : captureRunning_.load();
-        if (i > limit && more) {
-            Pause(loader_);
-            continue;
-        }
-        if (reader.ReadPacket(i, &packet) == 0)
-            break; // nothing more, or a read error: either way this load is over
-        int32_t next = i + 1;
-        // The filtered index holds only packets without status that pass.
-        const bool passes = !filtered || (filter_ != nullptr && filter_->Indexes(packet));
-        if (passes) {
-            std::lock_guard lock(indexMutex_);
-            if (loadLength_ == 0)
-                break;
-            const int32_t block = loadList_[loadPosition_].block;
-            next = StoreLoadedPacket(i, block, packet);
-            if (UpdateBlockLoading(i, block) == 0)
-                break;
-            if (loadLength_ == 0)
-                break;
-        }
-        if (!more && i == limit)
-            break;
-        if (next == 0) {
-            std::lock_guard lock(indexMutex_);
-            if (loadPosition_ >= loadLength_)
-                break;
-            next = i + 1;
-        }
-        i = next;
-    }
-    {
-        std::lock_guard lock(indexMutex_);
-        EndLoad();
-    }
-    loader_.running = false;
 }
 
 // ---------------------------------------------------------------- filter and life cycle
@@ -738,9 +436,10 @@ void PacketManager::SetFilter(PacketFilter* filter)
         std::lock_guard lock(indexMutex_);
         ClearIndex(true);
         MarkAllComplete();
-        ram_.ResetAll();
     }
-    if (disk_.Count() > 0)
+    // Positions mean matches from now on: the views' next requests load them. A capture that
+    // runs already is scanned as it goes.
+    if (disk_.Count() > 0 || captureRunning_)
         StartFilterScan();
     else
         filterActive_ = true;
@@ -761,48 +460,39 @@ void PacketManager::FilterOff()
 
 void PacketManager::Reset()
 {
-    // A file still being read would fill the store again behind the reset.
-    fileReader_.reset();
-    StopLoader();
-    // The scan would go on from positions that no longer exist; a filter stays installed
-    // and its scan starts again with the next capture.
-    const bool filtering = filterActive_;
-    StopScan();
-    platform::MessageBoxDeferral boxesAfterUnlock; // no box while a lock is held
-    std::lock_guard add(addMutex_);
-    std::lock_guard lock(indexMutex_);
-    ram_.ResetAll();
-    disk_.Create();
-    ClearIndex(false);
-    ClearIndex(true);
-    filteredCount_ = 0;
-    lastMatched_ = 0;
-    errorCount_ = 0;
-    filterActive_ = filtering;
+    {
+        // A file still being read would fill the store again behind the reset.
+        Quiet quiet(*this, true);
+        disk_.Create();
+        quiet.LockIndex();
+        ram_.ResetAll();
+        ClearIndex(false);
+        ClearIndex(true);
+        filteredCount_ = 0;
+        lastMatched_ = 0;
+        errorCount_ = 0;
+    }
+    // The filter stays installed; a capture that is running goes on being scanned.
+    if (filterActive_ && captureRunning_)
+        StartFilterScan();
 }
 
 int PacketManager::Restart(int clearAll)
 {
     if (clearAll || fileOpened_ || SizedForFile()) {
         // The file's packets go, and with them a reader that would still add some.
-        fileReader_.reset();
-        StopLoader();
-        const bool filtering = filterActive_;
-        StopScan();
-        platform::MessageBoxDeferral boxesAfterUnlock; // no box while a lock is held
-        std::lock_guard add(addMutex_);
-        std::lock_guard lock(indexMutex_);
-        filterActive_ = filtering;
+        Quiet quiet(*this, true);
         // The capture hands over records of the plug-in's length, not of the file's.
         if (SizedForFile())
             Resize(pluginRawLength_, pluginParsedLength_);
-        if (disk_.Create() == 0)
-            return 0;
+        const int created = disk_.Create();
+        quiet.LockIndex();
         filteredCount_ = 0;
         lastMatched_ = 0;
+        errorCount_ = 0;
         ClearIndex(false);
         ClearIndex(true);
-        if (ram_.ResetAll() == 0)
+        if (created == 0 || ram_.ResetAll() == 0)
             return 0;
     } else {
         StopLoader();
@@ -825,56 +515,15 @@ int PacketManager::Stop(int clearRunning)
 {
     if (clearRunning)
         captureRunning_ = false;
-    std::lock_guard lock(indexMutex_);
-    if (!all_.empty() && all_[currentBlock_].state == BLOCK_FILLING)
-        all_[currentBlock_].state = BLOCK_COMPLETE;
-    return 1;
-}
-
-int PacketManager::ReloadCurrentBlock()
-{
-    std::unique_lock lock(indexMutex_);
-    if (loader_.running)
-        return 0;
-    std::vector<BLOCK_INFO>& index = Active();
-    windowLast_ = std::min(windowLast_, CurrentBlock());
-    if (windowLast_ < 0 || windowLast_ >= static_cast<int32_t>(index.size()))
-        return 1;
-    BLOCK_INFO& e = index[windowLast_];
-    // Only a block that holds its own slot can go on loading into it.
-    if (e.state != BLOCK_CACHED || e.loaded >= e.last || disk_.Count() == 0)
-        return 1;
-    int32_t start;
-    if (filterActive_) {
-        if (e.loaded < e.first)
-            start = e.firstStored;
-        else if (e.loaded - 1 < static_cast<int32_t>(matches_.size()))
-            start = matches_[e.loaded - 1] + 1; // after the last packet already copied
-        else
-            return 0;
-    } else {
-        start = e.loaded + 1;
-    }
-    if (start <= 0)
-        return 1;
-    e.state = BLOCK_LOADING;
-    loadList_[0] = LoadEntry{e.slot, windowLast_};
-    loadLength_ = 1;
-    loadPosition_ = 0;
-    StartLoader(start);
-    return 1;
-}
-
-int PacketManager::GetParsedData(int32_t n, uint8_t* destination)
-{
-    int32_t number = n;
-    if (filterActive_) {
+    {
         std::lock_guard lock(indexMutex_);
-        if (n < 1 || n > static_cast<int32_t>(matches_.size()))
-            return 0;
-        number = matches_[n - 1];
+        if (!all_.empty() && all_[currentBlock_].state == BLOCK_FILLING)
+            all_[currentBlock_].state = BLOCK_COMPLETE;
     }
-    return disk_.ReadRecord(number, destination);
+    // A batch the writer could not put in the file is told now, not lost with the next reset.
+    if (clearRunning)
+        disk_.Flush();
+    return 1;
 }
 
 bool PacketManager::BlockOf(int32_t b, bool filtered, BLOCK_INFO& out) const
@@ -891,13 +540,6 @@ int32_t PacketManager::BlockCount(bool filtered) const
 {
     std::lock_guard lock(indexMutex_);
     return static_cast<int32_t>((filtered ? filtered_ : all_).size());
-}
-
-void PacketManager::Window(int32_t& first, int32_t& last) const
-{
-    std::lock_guard lock(indexMutex_);
-    first = windowFirst_;
-    last = windowLast_;
 }
 
 // ---------------------------------------------------------------- data files
@@ -1107,24 +749,18 @@ int PacketManager::OpenFile(const std::string& path, platform::WindowHandle wind
             platform::ShowMessageBox(text);
         return 0;
     }
-    // One reader at a time: an earlier one is finished with before the store is emptied.
-    fileReader_.reset();
-    StopLoader();
-    // The scan would go on over positions that no longer exist; the filter stays in force.
-    const bool filtering = filterActive_;
-    StopScan();
     {
-        platform::MessageBoxDeferral boxesAfterUnlock; // no box while a lock is held
-        std::lock_guard add(addMutex_);
-        std::lock_guard lock(indexMutex_);
-        filterActive_ = filtering;
+        // One reader at a time: an earlier one is finished with before the store is emptied.
+        // The filter stays in force; its scan runs once the file is read.
+        Quiet quiet(*this, true);
         // The reader hands over records of the file's block size.
         if (size != rawLength_ || parsedLength_ != pluginParsedLength_)
             Resize(static_cast<uint16_t>(size), pluginParsedLength_);
+        disk_.Create();
+        quiet.LockIndex();
         ram_.ResetAll();
         ClearIndex(false);
         ClearIndex(true);
-        disk_.Create();
         filteredCount_ = 0;
         lastMatched_ = 0;
         errorCount_ = 0;

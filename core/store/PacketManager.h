@@ -14,6 +14,7 @@
 #include "core/store/BlockInfo.h"
 #include "core/store/DiskBufferHandler.h"
 #include "core/store/RamBufferHandler.h"
+#include "platform/MessageBox.h"
 #include "platform/WindowMessages.h"
 #include "plugin/frame/ParsedData.h"
 
@@ -28,7 +29,6 @@ class PluginHandler;
 // built by a scan thread.
 class PacketManager {
 public:
-    static constexpr int kLoadListSize = RamBufferHandler::kMaxSlots;
     // What a length field can declare: ParsePacket reads from a buffer this large.
     static constexpr int kStagingRawSize = 14 + 65535 + 1;
 
@@ -121,14 +121,36 @@ public:
     bool WaitForScan(int timeoutMs) const;
 
 private:
-    struct LoadEntry {
-        int32_t slot = 0;
-        int32_t block = 0;
-    };
     struct Worker {
         std::thread thread;
         std::atomic<bool> running{false};
         std::atomic<bool> stop{false};
+    };
+    // One packet for the loader to copy: position of the active index, its block and slot,
+    // and the disk record that holds it.
+    struct LoadJob {
+        int32_t block = 0;
+        int32_t slot = 0;
+        int32_t position = 0;
+        int32_t disk = 0;
+        uint64_t generation = 0;
+    };
+    // What Reset, Restart, OpenFile and RestorePluginSizes begin with: no loader, scan or
+    // file reader at work, boxes held back until the locks are gone, no packet being added.
+    // The disk buffer is remade between the constructor and LockIndex, outside the index
+    // mutex; LockIndex takes that mutex and restores the filter flag.
+    class Quiet {
+    public:
+        Quiet(PacketManager& store, bool endFileReader);
+        void LockIndex();
+        bool Filtering() const { return filtering_; }
+
+    private:
+        PacketManager& store_;
+        bool filtering_;
+        platform::MessageBoxDeferral boxesAfterUnlock_; // destroyed after the locks below
+        std::unique_lock<std::mutex> add_;
+        std::unique_lock<std::mutex> index_;
     };
 
     std::vector<BLOCK_INFO>& Active() { return filterActive_ ? filtered_ : all_; }
@@ -139,25 +161,38 @@ private:
     void ClearIndex(bool filtered);
     int AddBlock(int32_t first, bool filtered, std::string& fatal);
     int UpdateBlockAdding(int32_t n, bool filtered, std::string& fatal);
-    int UpdateBlockLoading(int32_t n, int32_t block);
-    // Disk position n is the last packet there is to load into the active index.
-    bool LastToLoad(int32_t n) const;
-    int32_t StoreLoadedPacket(int32_t i, int32_t block, const PARSED_DATA& parsed);
+    // Positions of the active index that can be read now.
+    int32_t Readable() const;
+    static bool Cached(const BLOCK_INFO& e) { return e.state == BLOCK_LOADING || e.state == BLOCK_CACHED; }
+    // Every slot freed, the window unplaced, every load of the old index forgotten.
+    void DropWindow();
+    // The window of N blocks from first; blocks leaving it give up their slots, blocks of the
+    // index inside it get one.
+    void SetWindow(int32_t first);
+    void AssignSlot(int32_t block);
     int SlideWindow(int32_t victim);
     int LoadWindow(int32_t b);
-    void StartLoader(int32_t startPosition);
-    void EndLoad();
+    // Starts the loader, or wakes it when it waits for packets.
+    void WakeLoader();
+    bool NextLoad(LoadJob& job);
+    bool WindowCanGrow() const;
+    // 1 stored, 0 refused by the cache, -1 no longer due (the index changed meanwhile).
+    int StoreLoadedPacket(const LoadJob& job, const PARSED_DATA& parsed);
+    void UpdateBlockLoading(BLOCK_INFO& e);
     void MarkAllComplete();
     // Under addMutex_: new record lengths; the stored packets must be discarded with it.
     void Resize(uint16_t rawLength, uint16_t parsedLength);
     bool SizedForFile() const { return rawLength_ != pluginRawLength_ || parsedLength_ != pluginParsedLength_; }
     bool WriteDataFile(const std::string& path, std::string& failure);
+    // Clears what a parse may leave from the packet before it (a plug-in leaves the record
+    // as it was for a packet it cannot take).
+    void ClearStaging();
 
     void StopWorker(Worker& worker);
-    void StopLoader() { StopWorker(loader_); }
+    void StopLoader();
     void StopScan() { StopWorker(scan_); }
     void StartFilterScan();
-    void BlockLoaderThread(int32_t startPosition);
+    void BlockLoaderThread();
     void FilterScanThread();
     // Enters filter match n in the filtered index; false, after the message, when it cannot.
     bool TakeMatch(int32_t n);
@@ -201,13 +236,23 @@ private:
     std::atomic<int32_t> lastMatched_{0};
     std::atomic<int32_t> errorCount_{0};
 
-    std::array<LoadEntry, kLoadListSize> loadList_{};
-    int32_t loadPosition_ = 0;
-    int32_t loadLength_ = 0;
+    // The cache window, under the index mutex: slot s holds block slotBlock_[s] of the active
+    // index (-1: free); the window covers blocks windowFirst_ .. windowFirst_ + N - 1.
+    std::array<int32_t, RamBufferHandler::kMaxSlots> slotBlock_{};
     int32_t lastRequestedBlock_ = -1;
+    int32_t wanted_ = -1; // a block a view asked for and did not get: loaded first
     int32_t waitingNumber_ = 0;
     int32_t windowFirst_ = 0;
-    int32_t windowLast_ = 0;
+    int32_t windowLast_ = -1;
+    bool windowPlaced_ = false;
+    // Counts every change of what the active index's positions mean (a new index, a filter
+    // switch): a packet read for an older one is not stored.
+    uint64_t generation_ = 0;
+    // A block whose packet could not be read is not loaded again until the index changes:
+    // the message comes once, not at every refresh.
+    int32_t failedBlock_ = -1;
+    uint64_t failedGeneration_ = 0;
+    std::condition_variable loaderWake_;
 
     mutable std::mutex indexMutex_;
     std::condition_variable handOff_;

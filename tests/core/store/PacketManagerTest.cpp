@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -19,16 +20,19 @@
 #include "platform/WindowMessageRecorder.h"
 #include "plugin/frame/ParsedFieldRec.h"
 #include "tests/support/GenericRecord.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/GenericStore.h"
 #include "tests/support/StoreSetUp.h"
 #include "tests/support/TempFolder.h"
 
 using namespace std::chrono_literals;
 using testsupport::MakeGenericRecord;
+using testsupport::CrcOkFilter;
 using testsupport::TempFolder;
 
 namespace {
 
-constexpr int kTimeoutMs = 10000;
+constexpr int kTimeoutMs = testsupport::GenericStore::kServeTimeoutMs;
 
 // P for a cache of K = 4 packets a block: 6 MB gives 24 blocks of 262144 / (P + 76) = 4.
 constexpr uint16_t kSmallBlockP = 60000;
@@ -46,62 +50,12 @@ struct RecordingSink : NodeSink {
     }
 };
 
-class Store {
+class Store : public testsupport::GenericStore {
 public:
-    explicit Store(uint16_t parsedLength = kSmallBlockP, uint16_t mb = 6,
-                   const std::string& plugin = HALYARD_PATH)
+    explicit Store(uint16_t parsedLength = kSmallBlockP, uint16_t mb = 6, const std::string& plugin = HALYARD_PATH)
+        : GenericStore(parsedLength, mb, plugin)
     {
-        if (plugin == HALYARD_PATH) {
-            EXPECT_EQ(host.Load(plugin.c_str(), ""), 1) << host.LoadErrorText();
-        } else {
-            // A plug-in without description of its own: lay one out beside a link to it.
-            std::string link = folder.Link("Protocols/P/p.so", plugin);
-            folder.Write("Protocols/P/p.plt", "Protocol_name=P\nPacket_length_raw_data=64\nPacket_length_parsed_data=64\n");
-            folder.Write("Protocols/common.plt", "[Radio_Settings]\nQZ6F1C\n");
-            EXPECT_EQ(host.Load(link.c_str(), ""), 1) << host.LoadErrorText();
-        }
-        EXPECT_TRUE(testsupport::SetUpStore(store, &host, 271, parsedLength, folder.Path().string() + "/", mb));
     }
-
-    // Adds count generic packets numbered by the store; payload byte 0 tells odd from even.
-    void AddGeneric(int count, int firstCrcBad = 0)
-    {
-        for (int i = 0; i < count; ++i) {
-            const int n = store.GetPacketCount(0) + 1;
-            const uint8_t status = (firstCrcBad && n % 2 == 0) ? 0x05 : 0x85;
-            auto rec = MakeGenericRecord(0, 32ull * 1000 * n, {static_cast<uint8_t>(n % 2), 0x41, 0x42},
-                                         0xC0, status, 271);
-            ASSERT_EQ(store.AddPacket(rec.data(), 1, 10 + 5, 0), 1);
-        }
-    }
-
-    // Asks for packet n as a view does, once per refresh, until it is served.
-    bool Serve(int32_t n, PARSED_DATA& out)
-    {
-        out = PARSED_DATA{};
-        out.fieldBuffer = fields.data();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            if (store.GetPacket(n, 0, &out) == 1)
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
-    }
-
-    std::string FieldText(const PARSED_DATA& packet, int32_t id) const
-    {
-        ParsedFieldCursor cursor(packet.fieldBuffer, std::min<int32_t>(packet.bytesUsed, store.ParsedLength()));
-        while (auto field = cursor.Next())
-            if (field->fieldId == id)
-                return std::string(field->text);
-        return "<missing>";
-    }
-
-    TempFolder folder;
-    PluginHandler host;
-    PacketManager store;
-    std::vector<char> fields = std::vector<char>(65535);
 };
 
 BLOCK_INFO Block(Store& s, int32_t b, bool filtered = false)
@@ -109,17 +63,6 @@ BLOCK_INFO Block(Store& s, int32_t b, bool filtered = false)
     BLOCK_INFO info{};
     EXPECT_TRUE(s.store.BlockOf(b, filtered, info)) << b;
     return info;
-}
-
-PacketFilter* CrcOkFilter(uint16_t parsedLength)
-{
-    auto* filter = new PacketFilter(parsedLength);
-    REC_FILTER condition{};
-    condition.link = kFilterLinkEndLast;
-    condition.fieldId = 8; // CRC
-    std::strcpy(condition.values, "OK;");
-    filter->AddCondition(condition);
-    return filter;
 }
 
 } // namespace
@@ -280,7 +223,7 @@ TEST(PacketStoreWindow, ForwardPrefetchWaitsForTheNextBlockDuringCapture)
     s.store.Stop(1);
 }
 
-TEST(PacketStoreWindow, LoaderFollowsTheCaptureAndRefusesOtherBlocks)
+TEST(PacketStoreWindow, LoaderFollowsTheCaptureUntilAViewAsksForAnotherBlock)
 {
     Store s;
     ASSERT_EQ(s.store.Restart(1), 1);
@@ -290,11 +233,12 @@ TEST(PacketStoreWindow, LoaderFollowsTheCaptureAndRefusesOtherBlocks)
     // The loader stays on the filling block while the capture runs.
     std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(s.store.LoaderRunning());
-    out.fieldBuffer = s.fields.data();
-    EXPECT_EQ(s.store.GetPacket(1, 0, &out), 0);
     s.AddGeneric(2);
     ASSERT_TRUE(s.Serve(99 * 4 + 3, out));
     EXPECT_EQ(out.packetNumber, static_cast<uint32_t>(99 * 4 + 3));
+    // A view's request goes before it, though no packet comes.
+    ASSERT_TRUE(s.Serve(1, out));
+    EXPECT_EQ(out.packetNumber, 1u);
     s.store.Stop(1);
     ASSERT_TRUE(s.store.WaitForLoader(kTimeoutMs));
 }
@@ -637,4 +581,100 @@ TEST(PacketStoreConcurrency, CaptureWhileViewsScrollJumpAndFilter)
     s.store.SetFilter(filter.get());
     ASSERT_TRUE(s.store.WaitForScan(kTimeoutMs));
     EXPECT_EQ(s.store.GetPacketCount(1), kPackets - (kPackets + 2) / 3);
+}
+
+// A capture started with the buffer flushed is followed by a reset; a filter put on while a
+// capture runs on an empty store: the scan must follow the capture in both.
+TEST(PacketStoreFilter, TheScanFollowsEveryWayACaptureStarts)
+{
+    struct Case {
+        const char* name;
+        bool filterFirst;
+        int clearAll;
+        bool resetAfter;
+    };
+    for (const Case& c : {Case{"flushed start", true, 1, true}, Case{"plain start", true, 0, false},
+                          Case{"filter during the capture", false, 1, true}}) {
+        SCOPED_TRACE(c.name);
+        Store s;
+        std::unique_ptr<PacketFilter> filter(CrcOkFilter(s.store.ParsedLength()));
+        if (c.filterFirst)
+            s.store.SetFilter(filter.get());
+        ASSERT_EQ(s.store.Restart(c.clearAll), 1);
+        if (c.resetAfter)
+            s.store.Reset();
+        if (!c.filterFirst)
+            s.store.SetFilter(filter.get());
+        s.AddGeneric(21, 1);
+        s.store.Stop(1);
+        ASSERT_TRUE(s.store.WaitForScan(kTimeoutMs));
+        EXPECT_EQ(s.store.GetPacketCount(1), 11);
+        s.store.FilterOff();
+    }
+}
+
+// Packets that are only broadcast are not in the buffer: a filter finds none of them, and
+// nothing tries to read them.
+TEST(PacketStoreFilter, BroadcastOnlyCaptureMatchesNothingAndShowsNoBox)
+{
+    platform::MessageBoxRecorder boxes;
+    Store s;
+    std::unique_ptr<PacketFilter> filter(CrcOkFilter(s.store.ParsedLength()));
+    s.store.SetFilter(filter.get());
+    ASSERT_EQ(s.store.Restart(1), 1);
+    for (int i = 0; i < 10; ++i) {
+        auto rec = MakeGenericRecord(0, 0, {1, 2, 3}, 0xC0, 0x85, 271);
+        ASSERT_EQ(s.store.AddPacket(rec.data(), 1, 15, 1), 1);
+    }
+    std::this_thread::sleep_for(350ms); // several rounds of the scan
+    s.store.Stop(1);
+    ASSERT_TRUE(s.store.WaitForScan(kTimeoutMs));
+    EXPECT_EQ(s.store.GetPacketCount(0), 10);
+    EXPECT_EQ(s.store.GetPacketCount(1), 0);
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+    s.store.FilterOff();
+}
+
+// The writer thread may fail on a batch after the last packet was added: the user hears of it
+// at the end of the capture or at the reset that drops those packets, once.
+TEST(PacketStoreLifeCycle, AFailedWriteIsToldAtTheStopOrTheReset)
+{
+    for (bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stop" : "reset");
+        platform::MessageBoxRecorder boxes;
+        Store s;
+        ASSERT_EQ(s.store.Restart(1), 1);
+        const int perBatch = static_cast<int>(DiskBufferHandler::kBatchBytes / s.store.RecordLength());
+        {
+            testsupport::FileSizeLimit limit(s.store.RecordLength());
+            ASSERT_TRUE(limit.Active());
+            s.AddGeneric(perBatch + 1); // the first batch goes to the writer, which fails on it
+            // The writer has tried once the file is as large as the limit lets it grow.
+            for (int i = 0; i < 5000 && std::filesystem::file_size(s.store.Disk().FileName()) < s.store.RecordLength(); ++i)
+                std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(20ms);
+            if (stop)
+                s.store.Stop(1);
+            else
+                s.store.Reset();
+        }
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{std::string("Can't write to file: ") + std::strerror(EFBIG)});
+        s.store.Reset();
+        EXPECT_EQ(boxes.Texts().size(), 1u);
+    }
+}
+
+TEST(PacketStoreLifeCycle, AClearingRestartCountsErrorsAnew)
+{
+    Store s;
+    s.AddGeneric(6, /*firstCrcBad=*/1);
+    ASSERT_EQ(s.store.ErrorCount(), 3);
+    ASSERT_EQ(s.store.Restart(0), 1);
+    EXPECT_EQ(s.store.ErrorCount(), 3); // the packets stay, and so does their count
+    s.store.Stop(1);
+    ASSERT_EQ(s.store.Restart(1), 1);
+    EXPECT_EQ(s.store.ErrorCount(), 0);
+    s.AddGeneric(2, 1);
+    EXPECT_EQ(s.store.ErrorCount(), 1);
+    s.store.Stop(1);
 }
