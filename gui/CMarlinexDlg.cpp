@@ -1042,8 +1042,8 @@ void CMarlinexDlg::UpdateStatusBar(bool busy, int spinnerPosition)
             statusBar_->SetText(5, QString::fromLatin1((" Register settings: " + name).c_str()));
             statusBar_->SetTipText(5, QString::fromLatin1(path.c_str()));
         } else {
-            statusBar_->SetText(5, QString());
             statusBar_->SetTipText(5, QString());
+            UpdateBroadcastStatus();
         }
     }
 }

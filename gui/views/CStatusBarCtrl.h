@@ -4,12 +4,21 @@
 
 #include <QIcon>
 #include <QStatusBar>
+#include <QString>
 
-class QLabel;
+class QEvent;
+class QPaintEvent;
 
 // A status bar of fixed parts, each given by its right edge; -1 reaches the window's edge.
+// The bar draws its parts itself, as a native one does: each part is a sunken box from the
+// edge of the part before it to 2 pixels short of its own edge, with its icon and its text
+// inside, cut at the box.
 class CStatusBarCtrl : public QStatusBar {
 public:
+    // The gap between two parts' boxes.
+    static constexpr int kPartGap = 2;
+    static constexpr int kIconSize = 16;
+
     explicit CStatusBarCtrl(QWidget* parent);
 
     // widestTexts[i], when given, is the longest text part i shows: a part too narrow for it
@@ -22,12 +31,26 @@ public:
     void SetIcon(int part, const QIcon& icon);
     bool HasIcon(int part) const;
     void SetTipText(int part, const QString& text);
+    QString TipText(int part) const;
+    // The box of part in the bar's coordinates, its frame included; empty for no such part.
+    QRect PartRect(int part) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct Part {
-        QWidget* box;
-        QLabel* icon;
-        QLabel* text;
+        int right; // -1: the bar's right edge
+        QString text;
+        QIcon icon;
+        QString tip;
     };
+    bool Valid(int part) const { return part >= 0 && part < PartCount(); }
+    int PartAt(const QPoint& point) const;
+
     std::vector<Part> parts_;
 };

@@ -33,6 +33,7 @@
 #include "gui/dialogs/CClockMultiplierDlg.h"
 #include "gui/dialogs/CIpAddressCtrl.h"
 #include "gui/dialogs/CPacketBroadcastDlg.h"
+#include "gui/panels/CRadioConfStandardPnl.h"
 #include "gui/panels/CSetupPnl.h"
 #include "gui/views/CPacketListCtrl.h"
 #include "gui/views/CStatusBarCtrl.h"
@@ -40,6 +41,7 @@
 #include "platform/dravik/DravikEb.h"
 #include "platform/dravik/DravikRevision.h"
 #include "tests/gui/MainWindowFixture.h"
+#include "tests/gui/ScreenShot.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UdpReceiver.h"
 #include "tests/support/Watchdog.h"
@@ -366,6 +368,60 @@ TEST_F(MenuCommandsTest, ClockMultiplierReachesTheTimeStampsOfTheNextPackets)
     // Cancel keeps the factor.
     window->OnCommand(command::kClockMultiplier);
     EXPECT_EQ(window->ClockMultiplier(), 2.0);
+}
+
+// Part 5 shows the broadcast state wherever no register file is shown: whenever parts 3 to 5
+// are written again (after a reset, another device, another channel) it is written with them.
+TEST_F(MenuCommandsTest, StatusPartFiveKeepsTheBroadcastStateWhenTheRadioPartsAreWritten)
+{
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        const char* device; // part 3 afterwards
+        const char* channel; // part 4 afterwards
+    };
+    Open(Plugin("Tolvane/Tolvane.so"));
+    AnswerOk<CPacketBroadcastDlg>([](CPacketBroadcastDlg& dialog) {
+        FindControl<QCheckBox>(&dialog, CPacketBroadcastDlg::kEnableId)->setChecked(true);
+        dialog.OnBnClickedEnable();
+    });
+    window->OnCommand(command::kPacketBroadcast);
+    ASSERT_TRUE(window->BroadcastOn());
+    auto* channels = FindControl<QComboBox>(window->StandardRadioPanel(), CRadioConfStandardPnl::kChannelListId);
+    ASSERT_NE(channels, nullptr);
+    const std::vector<Step> steps = {
+        {"reset", [this] { window->OnCommand(command::kReset); }, " RF device: QZ6F87", " Channel: 11 [0x0B]"},
+        {"another device", [this] { window->DevicePanel()->DeviceList()->setCurrentRow(1); }, nullptr,
+         " Channel: 11 [0x0B]"},
+        {"another channel",
+         [channels] {
+             channels->setCurrentIndex(4);
+             emit channels->activated(4);
+         },
+         nullptr, " Channel: 15 [0x0F]"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        window->UpdateStatusBar(false, 0); // a tick of the refresh timer
+        if (step.device != nullptr) {
+            EXPECT_EQ(Part(3), step.device);
+        }
+        EXPECT_EQ(Part(4), step.channel);
+        EXPECT_EQ(Part(5), " Packet broadcast ON");
+    }
+    SaveScreen(window->StatusBar(), "main_window_status_bar");
+}
+
+// Without a plug-in the window still tells the broadcast state, also after File > Reset.
+TEST_F(MenuCommandsTest, StatusPartFiveWithoutAPluginAfterAReset)
+{
+    Open(ProtocolsFolder() + "Missing/Missing.so");
+    ASSERT_FALSE(window->PluginLoaded());
+    EXPECT_EQ(Part(5), " Packet broadcast OFF");
+    window->OnCommand(command::kReset);
+    EXPECT_EQ(Part(5), " Packet broadcast OFF");
+    EXPECT_EQ(Part(3), " RF device: ");
 }
 
 // The broadcast settings reach the capture engine at the next start: the datagrams arrive at

@@ -1,30 +1,19 @@
+// The status bar draws its parts itself: a sunken box a part, from the edge of the part before
+// it to 2 pixels short of its own edge, with the icon and the text inside and cut at the box.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdlib>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
-#include <QStyle>
 #include <QMainWindow>
+#include <QStyle>
 
 #include "gui/views/CStatusBarCtrl.h"
+#include "tests/gui/ScreenShot.h"
 
 namespace {
-
-struct Placed {
-    int left;
-    int width;
-};
-
-std::vector<Placed> PartBoxes(CStatusBarCtrl& bar)
-{
-    std::vector<Placed> boxes;
-    for (QObject* child : bar.children())
-        if (auto* box = qobject_cast<QWidget*>(child); box != nullptr && box->findChild<QLabel*>() != nullptr)
-            boxes.push_back({box->x(), box->width()});
-    std::sort(boxes.begin(), boxes.end(), [](const Placed& a, const Placed& b) { return a.left < b.left; });
-    return boxes;
-}
 
 // The given edges stand where the texts fit; a part too narrow for its longest text (with its
 // icon) grows and pushes the parts right of it along, so a count is never cut.
@@ -39,23 +28,107 @@ TEST(StatusBarCtrlTest, PartsKeepTheirEdgesUnlessTheirLongestTextDoesNotFit)
     window.show();
     QCoreApplication::processEvents();
 
-    const std::vector<Placed> boxes = PartBoxes(*bar);
-    ASSERT_EQ(boxes.size(), 5u);
-    EXPECT_EQ(boxes[0].width, 150);
-    EXPECT_EQ(boxes[1].width, 150);
-    const QLabel probe;
-    const int needed = probe.fontMetrics().horizontalAdvance(wide) + 16;
-    EXPECT_GT(boxes[2].width, needed);
-    EXPECT_GT(boxes[2].width, 120);
-    EXPECT_EQ(boxes[3].width, 120);
-    bar->SetText(2, wide);
-    bar->SetIcon(2, window.style()->standardIcon(QStyle::SP_FileIcon));
+    ASSERT_EQ(bar->PartCount(), 5);
+    // What a part spans: its box and the gap after it.
+    auto span = [bar](int part) { return bar->PartRect(part).width() + CStatusBarCtrl::kPartGap; };
+    EXPECT_EQ(bar->PartRect(0).left(), 0);
+    EXPECT_EQ(span(0), 150);
+    EXPECT_EQ(span(1), 150);
+    const int needed = bar->fontMetrics().horizontalAdvance(wide) + CStatusBarCtrl::kIconSize;
+    EXPECT_GT(bar->PartRect(2).width(), needed);
+    EXPECT_GT(span(2), 120);
+    EXPECT_EQ(span(3), 120);
+    EXPECT_EQ(bar->PartRect(4).right(), bar->width() - 1);
+    for (int part = 1; part < 5; ++part)
+        EXPECT_EQ(bar->PartRect(part).left(), bar->PartRect(part - 1).right() + 1 + CStatusBarCtrl::kPartGap) << part;
+}
+
+QRgb Pixel(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) | 0xFF000000u;
+}
+
+bool IsText(QRgb pixel, QRgb ground)
+{
+    return std::abs(qGray(pixel) - qGray(ground)) > 60;
+}
+
+TEST(StatusBarCtrlTest, EachPartIsASunkenBoxWithItsTextCutAtItsEdge)
+{
+    QMainWindow window;
+    auto* bar = new CStatusBarCtrl(&window);
+    window.setStatusBar(bar);
+    const std::vector<int> edges = {150, 300, 420, 540, 660, -1};
+    bar->SetParts(edges);
+    const QString texts[] = {QStringLiteral(" Packet count: 1234"),
+                             // Far too long for its part: it must stop at the box.
+                             QStringLiteral(" Error count: 1234 WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"),
+                             QStringLiteral(" Filter off"), QStringLiteral(" RF device: QZ6F87"),
+                             QStringLiteral(" Channel: 11 [0x0B]"), QStringLiteral(" Packet broadcast OFF")};
+    for (int part = 0; part < 6; ++part)
+        bar->SetText(part, texts[part]);
+    bar->SetIcon(2, window.style()->standardIcon(QStyle::SP_DialogApplyButton));
+    window.resize(900, 200);
+    window.show();
     QCoreApplication::processEvents();
-    for (QLabel* label : bar->findChildren<QLabel*>()) {
-        if (label->text() == wide) {
-            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(wide));
+    SaveScreen(bar, "status_bar_parts");
+
+    const QImage image = bar->grab().toImage();
+    const QPalette& palette = bar->palette();
+    const QRgb ground = palette.color(QPalette::Window).rgb();
+    const QRgb dark = palette.color(QPalette::Dark).rgb();
+    const QRgb light = palette.color(QPalette::Light).rgb();
+    ASSERT_NE(dark, ground);
+    ASSERT_NE(light, dark);
+    for (int part = 0; part < 6; ++part) {
+        SCOPED_TRACE(part);
+        const QRect box = bar->PartRect(part);
+        const int left = part == 0 ? 0 : edges[part - 1];
+        EXPECT_EQ(box.left(), left);
+        if (edges[part] >= 0)
+            EXPECT_EQ(box.right() + 1 + CStatusBarCtrl::kPartGap, edges[part]);
+        else
+            EXPECT_EQ(box.right(), bar->width() - 1);
+        ASSERT_GE(box.height(), bar->fontMetrics().height());
+        const int middle = box.center().y();
+        // The frame: dark above and to the left, light below and to the right.
+        EXPECT_EQ(Pixel(image, box.left(), middle), dark);
+        EXPECT_EQ(Pixel(image, box.center().x(), box.top()), dark);
+        if (edges[part] >= 0) {
+            EXPECT_EQ(Pixel(image, box.right(), middle), light);
+            // Between two boxes the ground shows: nothing of the text crosses it.
+            for (int x = box.right() + 1; x <= box.right() + CStatusBarCtrl::kPartGap; ++x)
+                for (int y = box.top(); y <= box.bottom(); ++y)
+                    ASSERT_EQ(Pixel(image, x, y), ground) << x << "," << y;
         }
+        EXPECT_EQ(Pixel(image, box.center().x(), box.bottom()), light);
+        // Its text is drawn inside it.
+        int inked = 0;
+        for (int x = box.left() + 1; x < std::min(box.right(), box.left() + 60); ++x)
+            for (int y = box.top() + 1; y < box.bottom(); ++y)
+                inked += IsText(Pixel(image, x, y), ground) ? 1 : 0;
+        EXPECT_GT(inked, 10);
     }
+    EXPECT_TRUE(bar->HasIcon(2));
+    bar->SetIcon(2, QIcon());
+    EXPECT_FALSE(bar->HasIcon(2));
+    bar->SetTipText(5, QStringLiteral("/home/u/mine.prs"));
+    EXPECT_EQ(bar->TipText(5), QStringLiteral("/home/u/mine.prs"));
+}
+
+// A window narrower than the parts cuts them at the right, and is not held wider.
+TEST(StatusBarCtrlTest, PartsNeverHoldTheWindowWider)
+{
+    QMainWindow window;
+    auto* bar = new CStatusBarCtrl(&window);
+    window.setStatusBar(bar);
+    bar->SetParts({150, 300, 420, 540, 660, -1});
+    window.show();
+    window.resize(400, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.width(), 400);
+    EXPECT_LT(bar->minimumSizeHint().width(), 400);
+    EXPECT_EQ(bar->PartRect(2).left(), 300);
 }
 
 } // namespace
