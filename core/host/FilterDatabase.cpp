@@ -66,7 +66,8 @@ std::string LengthRefusal(size_t rowLength, size_t lengthSoFar)
 } // namespace
 
 // One pass over a file: collects the rows of the filter being read and hands each completed
-// filter to the database. Run gives the text to show, empty when there is none.
+// filter to the database. A filter beyond the limits is refused alone and noted; what the file
+// cannot be read past stops the pass. Run gives the text to show, empty when there is none.
 class FilterDatabase::Reading {
 public:
     Reading(FilterDatabase& database, const std::string& path, bool merge, std::vector<std::string>* names)
@@ -82,11 +83,21 @@ public:
             const size_t number = lines.LineNumber();
             switch (status) {
             case FilterFileLines::Status::End:
-                if (named_ && !Complete())
-                    return message_;
-                return std::string();
+                if (named_ && !refused_)
+                    Complete();
+                return Message();
             case FilterFileLines::Status::TooLong:
-                return Stop(number, platform::FormatText("the line is longer than %zu characters.", kMaxLineLength));
+                // What is kept tells a comment, a row and a header whose name it holds whole. A
+                // header cut short still completes the filter before it, as a bad one does.
+                if (!WholeEnough(line, lines.DroppedBracket())) {
+                    if (named_ && !refused_ && !Complete())
+                        return Message();
+                    return Stop(number,
+                                platform::FormatText("the line is longer than %zu characters.", kMaxLineLength));
+                }
+                if (!Take(line, number))
+                    return Message();
+                break;
             case FilterFileLines::Status::Nul:
                 return Stop(number, "the line holds a NUL character.");
             case FilterFileLines::Status::TooLarge:
@@ -95,14 +106,26 @@ public:
                 return Stop(number, std::strerror(lines.Error()));
             case FilterFileLines::Status::Line:
                 if (!Take(line, number))
-                    return message_;
+                    return Message();
                 break;
             }
         }
     }
 
 private:
-    // false when the reading stops, with message_ set.
+    static constexpr size_t kShownRefusals = 10;
+
+    static bool WholeEnough(const std::string& kept, bool droppedBracket)
+    {
+        if (kept[0] == '#')
+            return true;
+        const size_t open = kept.find('[');
+        if (open == std::string::npos)
+            return !droppedBracket;
+        return kept.find(']', open + 1) != std::string::npos;
+    }
+
+    // false when the reading stops, with stop_ set.
     bool Take(const std::string& line, size_t number)
     {
         if (line.empty() || line[0] == '#')
@@ -110,14 +133,15 @@ private:
         const size_t open = line.find('[');
         if (open != std::string::npos)
             return Header(line, open, number);
-        if (!pendingRefusal_.empty())
-            return true; // rows before the first header that no filter can take
+        if (refused_ || !pendingRefusal_.empty())
+            return true; // the rest of a refused filter
         const std::string refusal = LengthRefusal(line.size(), length_ + line.size());
         if (!refusal.empty()) {
+            // Rows before the first header belong to the first filter, whose name is not known yet.
             if (named_)
-                return Refuse(number, name_, refusal);
-            pendingRefusal_ = refusal;
-            pendingLine_ = number;
+                Refuse(number, name_, refusal);
+            else
+                pendingRefusal_ = refusal, pendingLine_ = number;
             return true;
         }
         rows_.push_back(line);
@@ -130,33 +154,37 @@ private:
         // A header line completes the filter being read, also a header that is refused: its
         // rows were whole, and a typo further down must not lose them.
         if (named_) {
-            if (!Complete())
+            if (!refused_ && !Complete())
                 return false;
+            named_ = false;
+            refused_ = false;
             rows_.clear();
             length_ = 0;
-            named_ = false;
         }
         const size_t close = line.find(']', open + 1);
         if (close == std::string::npos) {
-            message_ = platform::FormatText("Invalid Filter name: %s", line.c_str() + open + 1);
+            stop_ = platform::FormatText("Invalid Filter name: %s", line.c_str() + open + 1);
             return false;
         }
-        // Rows before the first header are the first filter's first rows.
         named_ = true;
         name_ = line.substr(open + 1, close - open - 1);
         headerLine_ = number;
-        if (!pendingRefusal_.empty())
-            return Refuse(pendingLine_, name_, pendingRefusal_);
+        if (!pendingRefusal_.empty()) {
+            Refuse(pendingLine_, name_, pendingRefusal_);
+            pendingRefusal_.clear();
+            return true;
+        }
         // "[]" names a filter with the empty name: the file format holds it, unlike "Add".
         if (!name_.empty()) {
             const std::string refusal = CheckName(name_);
             if (!refusal.empty())
-                return Refuse(number, name_, refusal);
+                Refuse(number, name_, refusal);
         }
         return true;
     }
 
-    // A refusal names the line of the filter's header.
+    // Hands the filter read on; false when the reading stops. A refusal names the line of the
+    // filter's header.
     bool Complete()
     {
         std::string text = JoinRows(rows_);
@@ -195,11 +223,13 @@ private:
             if (name.size() > kMaxNameLength)
                 break;
         }
-        if (name.size() > kMaxNameLength)
-            return Refuse(number, name_,
-                          platform::FormatText("its name would be longer than %zu characters after renaming "
-                                               "it to keep it apart from the stored filters.",
-                                               kMaxNameLength));
+        if (name.size() > kMaxNameLength) {
+            Refuse(number, name_,
+                   platform::FormatText("its name would be longer than %zu characters after renaming it to keep it "
+                                        "apart from the stored filters.",
+                                        kMaxNameLength));
+            return true;
+        }
         if (!Room(number))
             return false;
         texts_.insert(text);
@@ -217,16 +247,35 @@ private:
         return false;
     }
 
-    bool Refuse(size_t number, const std::string& name, const std::string& refusal)
+    // The filter being read is dropped with the rest of its rows.
+    void Refuse(size_t number, const std::string& name, const std::string& refusal)
     {
-        Stop(number, platform::FormatText("filter %s: %s", Shown(name).c_str(), refusal.c_str()));
-        return false;
+        refused_ = true;
+        if (refusals_.size() < kShownRefusals)
+            refusals_.push_back(platform::FormatText("line %zu: filter %s: %s", number, Shown(name).c_str(),
+                                                     refusal.c_str()));
+        ++refusalCount_;
     }
 
-    const std::string& Stop(size_t number, const std::string& reason)
+    std::string Stop(size_t number, const std::string& reason)
     {
-        message_ = platform::FormatText("Reading of %s stopped at line %zu: %s", path_.c_str(), number, reason.c_str());
-        return message_;
+        stop_ = platform::FormatText("Reading of %s stopped at line %zu: %s", path_.c_str(), number, reason.c_str());
+        return Message();
+    }
+
+    // The refused filters, then what stopped the reading.
+    std::string Message() const
+    {
+        if (refusals_.empty())
+            return stop_;
+        std::string text = platform::FormatText("Filters not read from %s:", path_.c_str());
+        for (const std::string& refusal : refusals_)
+            text += "\n" + refusal;
+        if (refusalCount_ > refusals_.size())
+            text += platform::FormatText("\nand %zu more.", refusalCount_ - refusals_.size());
+        if (!stop_.empty())
+            text += "\n" + stop_;
+        return text;
     }
 
     FilterDatabase& database_;
@@ -236,6 +285,7 @@ private:
 
     // The filter being read; before the first header its name is not known yet.
     bool named_ = false;
+    bool refused_ = false;
     std::string name_;
     size_t headerLine_ = 0;
     std::vector<std::string> rows_;
@@ -247,7 +297,9 @@ private:
     bool stripped_ = false;
     std::unordered_set<std::string> texts_;
 
-    std::string message_;
+    std::vector<std::string> refusals_; // the first kShownRefusals
+    size_t refusalCount_ = 0;
+    std::string stop_;
 };
 
 std::string FilterDatabase::CheckRows(const std::vector<std::string>& rows)

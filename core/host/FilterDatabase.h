@@ -16,7 +16,8 @@ public:
     static constexpr size_t kMaxRowLength = 999;
     static constexpr size_t kMaxFilterLength = 1999; // the sum of a filter's row lengths
 
-    // Files are untrusted: reading stops with a message at a longer line, a larger file or a
+    // Files are untrusted: of a longer line only this much is kept (a header whose name it does
+    // not hold whole stops the reading); reading stops with a message at a larger file or a
     // database that would grow past kMaxFilters.
     static constexpr size_t kMaxLineLength = 65536;
     static constexpr size_t kMaxFileSize = size_t{64} << 20;
@@ -46,10 +47,11 @@ public:
 
     // Open (merge false: the database is replaced) or Merge (merge true: renaming on a name clash,
     // dropping a text that is stored already). false with *message when the file cannot be opened
-    // ("Not able to open table: %s"), the database unchanged. A bad header ("Invalid Filter name: %s") or
-    // a file beyond the limits stops the reading: what was completed before stays, the result is true
-    // and *message holds the text to show (empty otherwise). *names receives the names added, once
-    // each, in file order.
+    // ("Not able to open table: %s"), the database unchanged. A filter beyond the limits of a name or
+    // its rows is refused alone and the filters after it are read. A bad header ("Invalid Filter
+    // name: %s") or a file beyond the limits stops the reading: what was completed before stays. The
+    // result is true and *message holds the text to show, the refused filters first (empty when there
+    // is nothing to show). *names receives the names added, once each, in file order.
     bool Read(const std::string& path, bool merge, std::vector<std::string>* names, std::string* message);
 
 private:

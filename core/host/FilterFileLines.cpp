@@ -61,6 +61,12 @@ FilterFileLines::Status FilterFileLines::Next(std::string* line)
     // The LF of a CR LF pair that ended the previous line.
     bool skipLf = afterCr_;
     afterCr_ = false;
+    bool tooLong = false;
+    droppedBracket_ = false;
+    const auto lineEnd = [&] {
+        ++lineNumber_;
+        return tooLong ? Status::TooLong : Status::Line;
+    };
     for (;;) {
         const int c = Get();
         if (skipLf) {
@@ -71,10 +77,7 @@ FilterFileLines::Status FilterFileLines::Next(std::string* line)
         switch (c) {
         case kEnd:
             stopped_ = true;
-            if (line->empty())
-                return Status::End;
-            ++lineNumber_;
-            return Status::Line;
+            return line->empty() ? Status::End : lineEnd();
         case kError:
             stopped_ = true;
             ++lineNumber_;
@@ -85,22 +88,20 @@ FilterFileLines::Status FilterFileLines::Next(std::string* line)
             return Status::TooLarge;
         case '\r':
             afterCr_ = true;
-            ++lineNumber_;
-            return Status::Line;
+            return lineEnd();
         case '\n':
-            ++lineNumber_;
-            return Status::Line;
+            return lineEnd();
         case '\0':
             stopped_ = true;
             ++lineNumber_;
             return Status::Nul;
         default:
-            if (line->size() == maxLineLength_) {
-                stopped_ = true;
-                ++lineNumber_;
-                return Status::TooLong;
+            if (line->size() < maxLineLength_) {
+                line->push_back(static_cast<char>(c));
+            } else {
+                tooLong = true;
+                droppedBracket_ = droppedBracket_ || c == '[';
             }
-            line->push_back(static_cast<char>(c));
             break;
         }
     }

@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-// Reads a text file line by line, whole lines, with bounds for untrusted files. A line ends at
-// LF, CR LF or a lone CR; the line end is not part of the line.
+// Reads a text file line by line, with bounds for untrusted files. A line ends at LF, CR LF or
+// a lone CR; the line end is not part of the line. Of a line longer than the line limit only
+// its first characters are kept; the reading goes on after it.
 class FilterFileLines {
 public:
     enum class Status {
         Line,      // *line holds the next line
         End,       // the file is read
-        TooLong,   // the line is longer than the line limit
+        TooLong,   // the line is longer than the line limit: *line holds its first characters
         Nul,       // the line holds a NUL byte
         TooLarge,  // the file is larger than the size limit
         ReadError, // Error() holds errno
@@ -29,6 +30,8 @@ public:
     // The number of the line Next last returned or stopped at, from 1.
     size_t LineNumber() const { return lineNumber_; }
     int Error() const { return error_; }
+    // Whether the characters dropped from the last TooLong line hold a '['.
+    bool DroppedBracket() const { return droppedBracket_; }
 
 private:
     // The next byte, or -1 at the end of the file or on an error (error_ set).
@@ -43,6 +46,7 @@ private:
     size_t consumed_ = 0;
     size_t lineNumber_ = 0;
     bool afterCr_ = false;
+    bool droppedBracket_ = false;
     bool stopped_ = false;
     int error_ = 0;
 };

@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,16 @@ TEST(FilterDatabaseSave, WritesHeadersAndRowsSortedByNameWithCrLf)
     EXPECT_EQ(FileBytes(folder / "f.pft"), "");
 }
 
+// The message of a read that refused filters and went on: one line for each, then what stopped
+// the reading, if anything did.
+std::string NotRead(const std::vector<std::string>& refusals, const std::string& stop = "")
+{
+    std::string text = "Filters not read from {path}:";
+    for (const std::string& refusal : refusals)
+        text += "\n" + refusal;
+    return stop.empty() ? text : text + "\n" + stop;
+}
+
 struct ReadCase {
     const char* title;
     std::string bytes;
@@ -221,17 +232,44 @@ std::vector<ReadCase> OpenCases()
          "Reading of {path} stopped at line 4: the line holds a NUL character."},
         {"UTF-16 file", Bytes("\xff\xfe[\0A\0]\0\n\0"), {}, {},
          "Reading of {path} stopped at line 1: the line holds a NUL character."},
-        {"1000-character row", "[A]\nX\n[B]\n" + Text(1000) + "\n[C]\nW\n", {"A"}, {{"A", {"X"}}},
-         "Reading of {path} stopped at line 4: filter [B]: Filter Condition to long."},
-        {"999 + 999 + 2", "[A]\nX\n[B]\n" + limitRows + "zz\n", {"A"}, {{"A", {"X"}}},
-         "Reading of {path} stopped at line 6: filter [B]: Filter to long."},
-        {"255-character name", "[A]\nX\n[" + Text(255) + "]\nY\n", {"A"}, {{"A", {"X"}}},
-         "Reading of {path} stopped at line 3: filter [" + Text(40) +
-             "...]: The filter name is longer than 254 characters."},
-        {"rows beyond the limits before the first header", "R\n" + Text(1000) + "\n[A]\nX\n", {}, {},
-         "Reading of {path} stopped at line 2: filter [A]: Filter Condition to long."},
-        {"65537-character line", "[A]\nX\n[B]\n" + Text(65537, '#') + "\n", {"A"}, {{"A", {"X"}}},
-         "Reading of {path} stopped at line 4: the line is longer than 65536 characters."},
+        // A filter beyond the limits is refused alone; the filters after it are read.
+        {"1000-character row", "[A]\nX\n[B]\n" + Text(1000) + "\n[C]\nW\n", {"A", "C"},
+         {{"A", {"X"}}, {"C", {"W"}}}, NotRead({"line 4: filter [B]: Filter Condition to long."})},
+        {"the rows after a refused row are dropped with it", "[B]\n" + Text(1000) + "\nR\n\n[C]\nW\n", {"C"},
+         {{"C", {"W"}}}, NotRead({"line 2: filter [B]: Filter Condition to long."})},
+        {"999 + 999 + 2", "[A]\nX\n[B]\n" + limitRows + "zz\n[C]\nW\n", {"A", "C"},
+         {{"A", {"X"}}, {"C", {"W"}}}, NotRead({"line 6: filter [B]: Filter to long."})},
+        {"255-character name", "[A]\nX\n[" + Text(255) + "]\nY\n[C]\nW\n", {"A", "C"},
+         {{"A", {"X"}}, {"C", {"W"}}},
+         NotRead({"line 3: filter [" + Text(40) + "...]: The filter name is longer than 254 characters."})},
+        {"rows beyond the limits before the first header", "R\n" + Text(1000) + "\n[A]\nX\n[B]\nY\n", {"B"},
+         {{"B", {"Y"}}}, NotRead({"line 2: filter [A]: Filter Condition to long."})},
+        {"the last filter refused", "[A]\nX\n[B]\nY\n" + Text(1000), {"A"}, {{"A", {"X"}}},
+         NotRead({"line 5: filter [B]: Filter Condition to long."})},
+        {"a refused name given twice keeps the earlier filter", "[A]\nX\n[A]\n" + Text(1000) + "\n", {"A"},
+         {{"A", {"X"}}}, NotRead({"line 4: filter [A]: Filter Condition to long."})},
+        {"several refused", "[A]\n" + Text(1000) + "\n[B]\nY\n[C]\n" + limitRows + "zz\n[D]\nZ\n", {"B", "D"},
+         {{"B", {"Y"}}, {"D", {"Z"}}},
+         NotRead({"line 2: filter [A]: Filter Condition to long.", "line 8: filter [C]: Filter to long."})},
+        {"a refused filter, then a bad header", "[A]\n" + Text(1000) + "\n[B]\nY\n[Q\n[C]\nZ\n", {"B"},
+         {{"B", {"Y"}}}, NotRead({"line 2: filter [A]: Filter Condition to long."}, "Invalid Filter name: Q")},
+        // Past the line limit only the first 65536 characters are kept: enough to tell a comment,
+        // a row or a whole header.
+        {"65537-character comment", "[A]\nX\n[B]\n" + Text(65537, '#') + "\n[C]\nW\n", {"A", "B", "C"},
+         {{"A", {"X"}}, {"B", {""}}, {"C", {"W"}}}, ""},
+        {"65537-character row", "[A]\nX\n[B]\n" + Text(65537) + "\nY\n[C]\nW", {"A", "C"},
+         {{"A", {"X"}}, {"C", {"W"}}}, NotRead({"line 4: filter [B]: Filter Condition to long."})},
+        {"65537-character header", "[A]\nX\n[" + Text(65534) + "]yy\nY\n[C]\nW\n", {"A", "C"},
+         {{"A", {"X"}}, {"C", {"W"}}},
+         NotRead({"line 3: filter [" + Text(40) + "...]: The filter name is longer than 254 characters."})},
+        // A header whose name is not kept whole completes the filter before it and stops the reading.
+        {"65537-character line with its '[' past the limit", "[A]\nX\n[B]\nY\n" + Text(65536) + "[C]\n[D]\nW\n",
+         {"A", "B"}, {{"A", {"X"}}, {"B", {"Y"}}},
+         "Reading of {path} stopped at line 5: the line is longer than 65536 characters."},
+        {"65537-character line with its ']' past the limit", "[A]\nX\n[" + Text(65536) + "]\n[C]\nW\n", {"A"},
+         {{"A", {"X"}}}, "Reading of {path} stopped at line 3: the line is longer than 65536 characters."},
+        {"NUL past the line limit", Bytes("[A]\nX\n[B]\n") + Text(65537) + Bytes("\0\n[C]\nW\n"), {"A"},
+         {{"A", {"X"}}}, "Reading of {path} stopped at line 4: the line holds a NUL character."},
     };
 }
 
@@ -283,11 +321,13 @@ TEST(FilterDatabaseRead, MergeRenamesOnAClashAndDropsTextsStoredAlready)
          {{"", {"X=1"}}, {"0", {"X=2"}}, {"01", {""}}}, ""},
         {"renamed to 254 characters", {{n253, {"X=1"}}}, "[" + n253 + "]\nX=2\n", {n253 + "0"},
          {{n253, {"X=1"}}, {n253 + "0", {"X=2"}}}, ""},
-        {"renamed past 254 characters", {{n254, {"X=1"}}}, "[C]\nZ\n[" + n254 + "]\nX=2\n[D]\nY\n", {"C"},
-         {{n254, {"X=1"}}, {"C", {"Z"}}},
-         "Reading of {path} stopped at line 3: filter [" + Text(40, 'n') +
-             "...]: its name would be longer than 254 characters after renaming it to keep it apart from the "
-             "stored filters."},
+        {"renamed past 254 characters", {{n254, {"X=1"}}}, "[C]\nZ\n[" + n254 + "]\nX=2\n[D]\nY\n", {"C", "D"},
+         {{n254, {"X=1"}}, {"C", {"Z"}}, {"D", {"Y"}}},
+         NotRead({"line 3: filter [" + Text(40, 'n') +
+                  "...]: its name would be longer than 254 characters after renaming it to keep it apart from the "
+                  "stored filters."})},
+        {"refused rows", {{"A", {"X=1"}}}, "[A]\n" + Text(1000) + "\n[A]\nX=2\n", {"A0"},
+         {{"A", {"X=1"}}, {"A0", {"X=2"}}}, NotRead({"line 2: filter [A]: Filter Condition to long."})},
         {"bad header", {{"A", {"X=1"}}}, "[A]\nX=2\n[B\n", {"A0"}, {{"A", {"X=1"}}, {"A0", {"X=2"}}},
          "Invalid Filter name: B"},
     };
@@ -304,6 +344,136 @@ TEST(FilterDatabaseRead, MergeRenamesOnAClashAndDropsTextsStoredAlready)
         EXPECT_EQ(Contents(database), c.filters) << c.title;
         EXPECT_EQ(message, WithPath(c.message, path)) << c.title;
     }
+}
+
+// Random files of filters within and beyond the limits, read by Open, against a plain model of
+// the read rules: each filter beyond the limits is refused alone, at the line that breaks them.
+class RandomFilterFile {
+public:
+    explicit RandomFilterFile(unsigned seed) : random_(seed)
+    {
+        if (Chance(5))
+            for (int i = Pick(1, 3); i > 0; --i)
+                AddRow(&leading_);
+        for (int i = Pick(0, 8); i > 0; --i)
+            AddFilter();
+        if (!named_) {
+            names_.clear(); // rows before any header belong to no filter
+            filters_.clear();
+        }
+    }
+
+    std::string bytes;
+    Names names_;
+    Filters filters_;
+    std::vector<std::string> refusals_; // in file order
+
+private:
+    bool Chance(int percent) { return Pick(0, 99) < percent; }
+    int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+    size_t Line(const std::string& text)
+    {
+        bytes += text + (Chance(50) ? "\n" : "\r\n");
+        const size_t number = ++line_;
+        if (Chance(10)) {
+            bytes += Chance(50) ? "# note\n" : "\n";
+            ++line_;
+        }
+        return number;
+    }
+
+    struct Row {
+        std::string text;
+        size_t line;
+    };
+
+    void AddRow(std::vector<Row>* rows)
+    {
+        const int kind = Pick(0, 9);
+        const size_t length = kind == 0 ? 999 : kind == 1 ? static_cast<size_t>(Pick(1000, 1200)) : static_cast<size_t>(Pick(1, 700));
+        std::string text(length, static_cast<char>('a' + Pick(0, 25)));
+        rows->push_back({text, Line(text)});
+    }
+
+    void AddFilter()
+    {
+        const int kind = Pick(0, 9);
+        std::string name = kind == 0   ? Text(static_cast<size_t>(Pick(254, 258)), 'n')
+                           : kind == 1 ? std::string()
+                                       : std::string(1, static_cast<char>('A' + Pick(0, 5)));
+        const size_t header = Line("[" + name + "]");
+        const size_t leading = named_ ? 0 : leading_.size();
+        std::vector<Row> rows = named_ ? std::vector<Row>{} : leading_;
+        named_ = true;
+        for (int i = Pick(0, 4); i > 0; --i)
+            AddRow(&rows);
+
+        // The rows before the first header are checked first, then the name, then the rows.
+        std::string refusal;
+        size_t at = 0;
+        size_t length = 0;
+        auto checkRows = [&](size_t from, size_t to) {
+            for (size_t i = from; i < to && refusal.empty(); ++i) {
+                length += rows[i].text.size();
+                if (rows[i].text.size() > FilterDatabase::kMaxRowLength)
+                    refusal = "Filter Condition to long.", at = rows[i].line;
+                else if (length > FilterDatabase::kMaxFilterLength)
+                    refusal = "Filter to long.", at = rows[i].line;
+            }
+        };
+        checkRows(0, leading);
+        if (refusal.empty() && name.size() > FilterDatabase::kMaxNameLength)
+            refusal = "The filter name is longer than 254 characters.", at = header;
+        checkRows(leading, rows.size());
+        if (!refusal.empty()) {
+            const std::string shown = name.size() <= 40 ? "[" + name + "]" : "[" + name.substr(0, 40) + "...]";
+            refusals_.push_back("line " + std::to_string(at) + ": filter " + shown + ": " + refusal);
+            return;
+        }
+        std::vector<std::string> texts;
+        for (const Row& row : rows)
+            texts.push_back(row.text);
+        if (texts.empty())
+            texts.push_back("");
+        if (filters_.count(name) == 0)
+            names_.push_back(name);
+        filters_[name] = texts;
+    }
+
+    std::mt19937 random_;
+    size_t line_ = 0;
+    bool named_ = false;
+    std::vector<Row> leading_;
+};
+
+TEST(FilterDatabaseRead, RandomFilesAgainstAModelOfTheRules)
+{
+    testsupport::TempFolder folder;
+    const std::string path = folder / "random.pft";
+    size_t refused = 0, stored = 0;
+    for (unsigned seed = 1; seed <= 3000; ++seed) {
+        const RandomFilterFile file(seed);
+        folder.Write("random.pft", file.bytes);
+        FilterDatabase database;
+        Names names;
+        std::string message;
+        ASSERT_TRUE(database.Read(path, false, &names, &message)) << "seed " << seed;
+        std::vector<std::string> shown(file.refusals_.begin(),
+                                       file.refusals_.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(
+                                                                    file.refusals_.size(), 10)));
+        if (file.refusals_.size() > 10)
+            shown.push_back("and " + std::to_string(file.refusals_.size() - 10) + " more.");
+        const std::string expected = file.refusals_.empty() ? "" : WithPath(NotRead(shown), path);
+        ASSERT_EQ(message, expected) << "seed " << seed;
+        ASSERT_EQ(names, file.names_) << "seed " << seed;
+        ASSERT_EQ(Contents(database), file.filters_) << "seed " << seed;
+        refused += file.refusals_.size();
+        stored += file.filters_.size();
+    }
+    // Both roads were taken often.
+    EXPECT_GT(refused, 1000u);
+    EXPECT_GT(stored, 3000u);
 }
 
 // Every name and row the checks allow: each byte value at the start, inside and at the end,
@@ -387,6 +557,28 @@ TEST(FilterDatabaseRead, AMillionNamesStopAtTheFilterLimit)
     EXPECT_FALSE(database.Save(folder / "full.pft", &message));
     EXPECT_EQ(message, "The filter database holds 10001 filters; a filter file holds at most 10000.");
     EXPECT_FALSE(fs::exists(folder / "full.pft"));
+}
+
+TEST(FilterDatabaseRead, ManyRefusedFiltersAreCountedAfterTheFirstTen)
+{
+    testsupport::TempFolder folder;
+    std::string bytes;
+    for (int i = 0; i < 25; ++i)
+        bytes += "[R" + std::to_string(i) + "]\n" + Text(1000) + "\n[G" + std::to_string(i) + "]\nX=" +
+                 std::to_string(i) + "\n";
+    const std::string path = folder.Write("refused.pft", bytes);
+    FilterDatabase database;
+    Names names;
+    std::string message;
+    ASSERT_TRUE(database.Read(path, false, &names, &message));
+    EXPECT_EQ(names.size(), 25u);
+    EXPECT_EQ(database.Size(), 25u);
+    std::vector<std::string> shown;
+    for (int i = 0; i < 10; ++i)
+        shown.push_back("line " + std::to_string(4 * i + 2) + ": filter [R" + std::to_string(i) +
+                        "]: Filter Condition to long.");
+    shown.push_back("and 15 more.");
+    EXPECT_EQ(message, WithPath(NotRead(shown), path));
 }
 
 TEST(FilterDatabaseRead, AFileLargerThanTheLimitStops)
