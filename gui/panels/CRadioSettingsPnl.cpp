@@ -435,7 +435,8 @@ int CRadioSettingsPnl::LoadRegisterFile(int position)
         if (std::strcmp(row.REGNAME, kChannelRegister) == 0)
             channel_ = static_cast<uint8_t>(row.REGVALUE & 0xFF);
     }
-    registerList_->SelectRow(0);
+    // The emptied list has no selection and the rows come without one: no register is chosen
+    // until the user picks one, as the empty name and value edits say.
     registerList_->UpdateScrollBars();
     ShowChannel();
     nameEdit_->clear();

@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -704,6 +705,72 @@ TEST_F(RegisterPanel, ApplySetsTheSelectedRegisterAndRefusesValuesBeyondAByte)
     value->setText(QStringLiteral("0x03"));
     apply->click();
     EXPECT_EQ(Rows()[0].value, 0x02u);
+}
+
+// A loaded file leaves no register selected, as the name and value edits are empty: a row
+// that looked selected would invite an Apply that has no register to act on.
+TEST_F(RegisterPanel, ALoadedFileShowsNoRegisterSelected)
+{
+    Open();
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "REG" + std::to_string(i) + "|0x" + std::to_string(10 + i) + "|0x01\n";
+    CListCtrlEx* list = panel->RegisterList();
+    auto* name = Control<QLineEdit>(CRadioSettingsPnl::kNameEditId);
+    auto* value = Control<QLineEdit>(CRadioSettingsPnl::kValueEditId);
+    // How many pixels of the list are painted in colour.
+    const auto pixels = [list](QRgb colour) {
+        const QImage image = list->viewport()->grab().toImage();
+        int count = 0;
+        for (int y = CListCtrlEx::kHeaderHeight; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += (image.pixel(x, y) | 0xFF000000u) == colour ? 1 : 0;
+        return count;
+    };
+
+    // A register chosen in the first file shows the selection's colour.
+    ASSERT_EQ(Load("first.prs", text), 1);
+    list->SelectRow(30);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(name->text().toStdString(), "REG30");
+    QApplication::processEvents();
+    const int band = (30 - list->GetFirstRow()) * list->GetRowHeight() + CListCtrlEx::kHeaderHeight + 1;
+    const QRgb selection = list->viewport()->grab().toImage().pixel(list->viewport()->width() - 3, band) | 0xFF000000u;
+    ASSERT_GT(pixels(selection), 0);
+    ASSERT_GT(list->GetFirstRow(), 0);
+
+    const struct {
+        const char* name;
+        std::function<int()> load;
+        uint32_t firstValue; // of the first register, which an Apply must leave alone
+    } loads[] = {
+        {"another_file", [&] { return Load("second.prs", text); }, 0x01},
+        {"the_same_file_again",
+         [&] { return panel->LoadRegisterFile(panel->FillRegisterFileList(folder / "regs/second.prs")); }, 0x01},
+        {"a_file_of_another_folder", [&] { return Load("third.prs", "A|0x01|0x02\nB|0x03|0x04\n", "other"); }, 0x02},
+    };
+    for (const auto& l : loads) {
+        SCOPED_TRACE(l.name);
+        ASSERT_EQ(l.load(), 1);
+        QApplication::processEvents();
+        EXPECT_EQ(list->GetCurSel(), -1);
+        EXPECT_EQ(list->GetFirstRow(), 0);
+        EXPECT_TRUE(name->text().isEmpty());
+        EXPECT_TRUE(value->text().isEmpty());
+        EXPECT_EQ(pixels(selection), 0) << "a row looks selected";
+        SaveScreen(panel.get(), std::string("register_panel_after_") + l.name);
+        // Nothing is chosen, so Apply changes nothing until a register is.
+        value->setText(QStringLiteral("0x7F"));
+        Control<QPushButton>(CRadioSettingsPnl::kApplyId)->click();
+        EXPECT_EQ(Rows()[0].value, l.firstValue);
+        value->clear();
+        // A register chosen now is the one shown.
+        list->SelectRow(1);
+        panel->SelectRegister();
+        EXPECT_EQ(name->text().toStdString(), Rows()[1].name);
+        EXPECT_GT(pixels(selection), 0);
+    }
 }
 
 // ---------------------------------------------------------------- device type
