@@ -130,7 +130,10 @@ int PelagorCore::Configure(const DravikEbInfo& device, const CAPTURE_START_PARAM
         }
     }
     if (param.registerList != nullptr && !SendRegisters(device, param.registerList, param.registerCount)) {
-        ShowMessage(platform::FormatText("Not able to set radio registers for %s\n", device.chipName).c_str());
+        // The board layer fills the name field to its end without a terminator when it must.
+        ShowMessage(platform::FormatText("Not able to set radio registers for %.*s\n",
+                                         static_cast<int>(sizeof device.chipName), device.chipName)
+                        .c_str());
         return kStartFailed;
     }
     if (param.broadcastOn) {

@@ -388,6 +388,42 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"start", -1, true, 0, "Not able to start the sniffer.\n Try to upgrade USB firmware."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct ChipNameCase {
+    const char* name;
+    std::string field; // the bytes of the chip-name field, at most its size, unterminated when full
+    std::string shown;
+};
+
+void PrintTo(const ChipNameCase& c, std::ostream* os) { *os << c.name; }
+
+class PelagorCoreChipName : public PelagorCoreTest, public ::testing::WithParamInterface<ChipNameCase> {};
+
+// The name is printed from its field alone: a full field has no terminator, and what follows it
+// in the record (the port name) or past the record must not reach the text.
+TEST_P(PelagorCoreChipName, RegisterRefusalNamesTheChipWithinItsField)
+{
+    const ChipNameCase& c = GetParam();
+    auto device = std::make_unique<DravikEbInfo>(Device(0x6F1C));
+    ASSERT_LE(c.field.size(), sizeof device->chipName);
+    std::memset(device->chipName, 0, sizeof device->chipName);
+    std::memcpy(device->chipName, c.field.data(), c.field.size());
+    std::memset(device->portName, 'P', sizeof device->portName); // no terminator up to the record's end
+    script->failParameterType = 4;
+    const int registers[] = {1, 2};
+    CAPTURE_START_PARAM param = Param();
+    param.registerList = registers;
+    param.registerCount = 2;
+    EXPECT_EQ(engine.Start(*device, param), PelagorCore::kStartFailed);
+    EXPECT_EQ(engine.Messages(), std::vector<std::string>{"Not able to set radio registers for " + c.shown + "\n"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, PelagorCoreChipName,
+    ::testing::Values(ChipNameCase{"short", "QZ3A5C", "QZ3A5C"}, ChipNameCase{"empty", "", ""},
+                      ChipNameCase{"one_short_of_full", std::string(31, 'N'), std::string(31, 'N')},
+                      ChipNameCase{"full", "QZ" + std::string(30, 'F'), "QZ" + std::string(30, 'F')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PelagorCoreTest, StartAfterAFailedStartOpensTheDeviceAgain)
 {
     script->failParameterType = 0;
