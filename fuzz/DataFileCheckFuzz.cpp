@@ -6,7 +6,6 @@
 // file reader prepares them, in both layouts, and written back as the store saves them.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +14,7 @@
 #include "core/store/DataFileRec.h"
 
 #include "fuzz/FuzzCheck.h"
-#include "fuzz/FuzzFolder.h"
+#include "fuzz/MemoryFile.h"
 
 namespace {
 
@@ -116,13 +115,10 @@ void CheckRecords(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = FuzzFolder() + "/input.pld";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    Check(file != nullptr);
-    Check(size == 0 || std::fwrite(data, 1, size, file) == size);
-    Check(std::fclose(file) == 0);
+    static MemoryFile file("input.pld");
+    file.Write(data, size);
 
-    CheckLayout(data, size, path);
+    CheckLayout(data, size, file.Path());
     CheckRecords(data, size);
     return 0;
 }

@@ -4,15 +4,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/host/FilterDatabase.h"
 #include "fuzz/FuzzCheck.h"
-#include "fuzz/FuzzFolder.h"
+#include "fuzz/MemoryFile.h"
 
 namespace {
 
@@ -30,18 +28,15 @@ bool SameFilters(const FilterDatabase& a, const FilterDatabase& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string input = FuzzFolder() + "/input.pft";
-    {
-        std::ofstream out(input, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        Check(static_cast<bool>(out));
-    }
+    static MemoryFile input("input.pft");
+    static MemoryFile saved("saved.pft");
+    input.Write(data, size);
 
     FilterDatabase database;
     database.Store("stale", {"X=1"});
     std::vector<std::string> names;
     std::string message;
-    Check(database.Read(input, false, &names, &message));
+    Check(database.Read(input.Path(), false, &names, &message));
 
     // Listed once each, and exactly the stored names.
     std::vector<std::string> listed = names;
@@ -55,17 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(rows.has_value() && FilterDatabase::CheckRows(*rows).empty());
     }
 
-    const std::string saved = FuzzFolder() + "/saved.pft";
-    Check(database.Save(saved, &message));
+    // What Save would write (its file handling has tests of its own).
+    std::string bytes;
+    Check(database.FileBytes(&bytes, &message));
     Check(message.empty());
+    saved.Write(bytes);
 
     FilterDatabase again;
-    Check(again.Read(saved, false, &names, &message));
+    Check(again.Read(saved.Path(), false, &names, &message));
     Check(message.empty());
     Check(names == again.Names());
     Check(SameFilters(database, again));
 
-    Check(again.Read(saved, true, &names, &message));
+    Check(again.Read(saved.Path(), true, &names, &message));
     Check(message.empty());
     Check(names.empty());
     Check(SameFilters(database, again));

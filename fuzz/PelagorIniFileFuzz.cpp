@@ -3,12 +3,11 @@
 // what it keeps holds no quote or line end where the grammar cannot put one; a file written
 // with CR LF line ends reads as the same file with LF ones.
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
-#include "fuzz/FuzzFolder.h"
+#include "fuzz/MemoryFile.h"
 #include "launcher/PelagorIniFile.h"
 #include "platform/MessageBoxRecorder.h"
 
@@ -44,16 +43,12 @@ bool HoldsNone(const std::string& text, const char* characters)
 
 Read ReadTable(const std::string& bytes)
 {
-    const std::string path = FuzzFolder() + "/Pelagor.ini";
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        Check(static_cast<bool>(out));
-    }
+    static MemoryFile file("Pelagor.ini");
+    file.Write(bytes);
     platform::MessageBoxRecorder recorder;
     PelagorIniFile ini;
     Read read;
-    read.result = ini.Read(path);
+    read.result = ini.Read(file.Path());
     read.entries = ini.Entries();
     read.version = ini.GetVersion();
     for (const platform::MessageBoxRequest& box : recorder.Requests()) {

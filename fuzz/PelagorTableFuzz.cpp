@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "core/tables/TabRadioSettings.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFolder.h"
+#include "fuzz/MemoryFile.h"
 #include "platform/MessageBoxRecorder.h"
 
 namespace {
@@ -22,12 +21,17 @@ namespace {
 const char* const kMnemonics = " *|*|ONE|1\n *|*|HEXED|0x1F\n Fuzz.plt|M|ONLY_M|7\n FieldDef.plt|INDEX|FI|3\n";
 constexpr size_t kGuard = 16;
 
-void WriteFile(const std::string& name, const std::string& bytes)
-{
-    std::ofstream out(FuzzFolder() + "/" + name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    Check(static_cast<bool>(out));
-}
+// The fuzz folder's Mnemonic.plt, and the table under each name it is read by.
+struct Files {
+    Files()
+    {
+        mnemonics.LinkAs(FuzzFolder() + "/Mnemonic.plt");
+        for (const char* name : {"Fuzz.plt", "FieldDef.plt", "regs.prs"})
+            table.LinkAs(FuzzFolder() + "/" + name);
+    }
+    MemoryFile mnemonics{"Mnemonic.plt"};
+    MemoryFile table{"table"};
+};
 
 // A string target of size bytes followed by guard bytes that no read may touch.
 struct TextTarget {
@@ -100,10 +104,8 @@ void ReadEveryLine(size_t inputSize)
 }
 
 // The same bytes read by two table classes, with their message box and error text.
-void ReadAsTables(const std::string& table)
+void ReadAsTables()
 {
-    WriteFile("FieldDef.plt", table);
-    WriteFile("regs.prs", table);
     platform::MessageBoxRecorder recorder;
     TabFieldDef fields(FuzzFolder());
     if (fields.Read() == 0)
@@ -134,9 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         mnemonics = input.substr(0, mark);
         table = input.substr(mark + 3);
     }
-    WriteFile("Mnemonic.plt", mnemonics);
-    WriteFile("Fuzz.plt", table);
+    static Files files;
+    files.mnemonics.Write(mnemonics);
+    files.table.Write(table);
     ReadEveryLine(table.size());
-    ReadAsTables(table);
+    ReadAsTables();
     return 0;
 }

@@ -392,14 +392,22 @@ bool FilterDatabase::Save(const std::string& path, std::string* message) const
     std::string ignored;
     if (message == nullptr)
         message = &ignored;
+    std::string bytes;
+    if (!FileBytes(&bytes, message))
+        return false;
+    return FilterFileWriter::Write(path, bytes, message);
+}
+
+bool FilterDatabase::FileBytes(std::string* bytes, std::string* message) const
+{
     message->clear();
+    bytes->clear();
     // Refused here rather than lost when the file is read back.
     if (filters_.size() > kMaxFilters) {
         *message = platform::FormatText("The filter database holds %zu filters; a filter file holds at most %zu.",
                                         filters_.size(), kMaxFilters);
         return false;
     }
-    std::string bytes;
     for (const auto& [name, text] : filters_) {
         const std::vector<std::string> rows = SplitText(text);
         std::string refusal = name.empty() ? std::string() : CheckName(name);
@@ -409,12 +417,12 @@ bool FilterDatabase::Save(const std::string& path, std::string* message) const
             *message = platform::FormatText("The filter %s cannot be saved: %s", Shown(name).c_str(), refusal.c_str());
             return false;
         }
-        bytes += "[" + name + "]\r\n";
+        *bytes += "[" + name + "]\r\n";
         if (!text.empty())
             for (const std::string& row : rows)
-                bytes += row + "\r\n";
+                *bytes += row + "\r\n";
     }
-    return FilterFileWriter::Write(path, bytes, message);
+    return true;
 }
 
 bool FilterDatabase::Read(const std::string& path, bool merge, std::vector<std::string>* names, std::string* message)

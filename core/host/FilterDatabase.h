@@ -44,6 +44,8 @@ public:
     // write, the flush and the close have succeeded. false with *message set ("Not able to open table: %s"
     // when the file cannot be created, else the reason with the system's text); path is then left as it was.
     bool Save(const std::string& path, std::string* message) const;
+    // The bytes Save writes; false with *message (as Save gives it) when the database cannot be saved.
+    bool FileBytes(std::string* bytes, std::string* message) const;
 
     // Open (merge false: the database is replaced) or Merge (merge true: renaming on a name clash,
     // dropping a text that is stored already). false with *message when the file cannot be opened
