@@ -377,7 +377,10 @@ int CRadioSettingsPnl::FillRegisterFileList(const std::string& path)
 
 int CRadioSettingsPnl::ListedPosition(const std::string& path) const
 {
-    const std::string wanted = platform::ToNativePath(path);
+    // "mine.prs" names "./mine.prs" of the list, and "a//b.prs" names "a/b.prs".
+    const std::string wanted = RegisterFilePath(path);
+    if (wanted.empty())
+        return -1;
     for (size_t i = 0; i < listedFiles_.size(); ++i)
         if (JoinFolder(registerFolder_, listedFiles_[i] + ".prs") == wanted)
             return static_cast<int>(i);

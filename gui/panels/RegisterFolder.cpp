@@ -24,6 +24,20 @@ int CompareWithoutCase(const std::string& a, const std::string& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// path with '/' between its folder names, one where it had a run of separators.
+std::string PlainPath(const std::string& path)
+{
+    std::string plain = platform::ToNativePath(path);
+    plain.erase(std::unique(plain.begin(), plain.end(), [](char a, char b) { return a == '/' && b == '/'; }),
+                plain.end());
+    return plain;
+}
+
+bool NamesRegisterFile(const std::string& path)
+{
+    return path.size() > 1 && path.find(kExtension, 1) != std::string::npos;
+}
+
 } // namespace
 
 std::string PluginFolderOf(const std::string& pluginPath)
@@ -44,14 +58,23 @@ std::string PluginFolderOf(const std::string& pluginPath)
 
 std::string RegisterFolderOf(const std::string& path)
 {
-    std::string folder = platform::ToNativePath(path);
-    if (path.size() > 1 && path.find(kExtension, 1) != std::string::npos) {
+    std::string folder = PlainPath(path);
+    if (NamesRegisterFile(path)) {
         const size_t cut = platform::LastPathSeparator(folder);
         folder = cut == std::string::npos ? std::string(".") : (cut == 0 ? std::string("/") : folder.substr(0, cut));
     }
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder.empty() ? std::string(".") : folder;
+}
+
+std::string RegisterFilePath(const std::string& path)
+{
+    if (!NamesRegisterFile(path))
+        return std::string();
+    const std::string plain = PlainPath(path);
+    const size_t cut = platform::LastPathSeparator(plain);
+    return JoinFolder(RegisterFolderOf(plain), cut == std::string::npos ? plain : plain.substr(cut + 1));
 }
 
 std::string JoinFolder(const std::string& folder, const std::string& name)

@@ -12,8 +12,12 @@
 std::string PluginFolderOf(const std::string& pluginPath);
 
 // The folder of register files that path stands for: the folder of a path to a ".prs"
-// file, else the path itself.
+// file, else the path itself; "." for a bare file name. Runs of separators count as one.
 std::string RegisterFolderOf(const std::string& path);
+
+// The register file path names, written as the list of its folder names it (its folder and
+// its name joined by JoinFolder); empty for a path that names no ".prs" file.
+std::string RegisterFilePath(const std::string& path);
 
 // folder and name with one '/' between them.
 std::string JoinFolder(const std::string& folder, const std::string& name);

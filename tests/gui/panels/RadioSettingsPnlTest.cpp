@@ -963,6 +963,47 @@ TEST_F(RegisterPanel, TheConfigFileAndTheDevicesOwnFolderComeBeforeTheShippedFil
     EXPECT_EQ(Texts(), std::vector<std::string>{});
 }
 
+// The file /config names is the file loaded, however its path is written: a bare name lies in
+// the current folder (the program folder, while the window runs), and doubled or backward
+// separators name the same file. The first file of the folder ("a") must never stand in for it.
+TEST_F(RegisterPanel, TheConfigFileIsLoadedHoweverItsPathIsWritten)
+{
+    folder.Write("mine/a.prs", "A|0x01|0x02\n");
+    folder.Write("mine/b.prs", "B|0x03|0x04\n");
+    const std::string mine = folder / "mine";
+    const struct {
+        const char* name;
+        std::string config;
+        std::string current; // the folder the program runs in
+    } cases[] = {
+        {"bare name", "b.prs", mine},
+        {"dot folder", "./b.prs", mine},
+        {"relative folder", "mine/b.prs", folder.Path().string()},
+        {"backslashes", "mine\\b.prs", folder.Path().string()},
+        {"doubled separator before the name", mine + "//b.prs", "/"},
+        {"doubled separators in the folder", folder.Path().string() + "//mine///b.prs", "/"},
+        {"doubled backslashes", "mine\\\\b.prs", folder.Path().string()},
+    };
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(chdir(c.current.c_str()), 0);
+        Open();
+        boxes.clear();
+        ASSERT_EQ(panel->LoadDefaultRegisterFiles(kProtocols + "/Generic/Halyard.so", c.config, "QZ3A5C"), 1);
+        EXPECT_EQ(panel->ListedFiles(), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(Rows(), (std::vector<Reg>{{"B", 3, 4}}));
+        EXPECT_EQ(Control<QListWidget>(CRadioSettingsPnl::kFileListId)->currentRow(), 1);
+        const std::string current = panel->CurrentRegisterFile();
+        EXPECT_EQ(current.substr(current.size() - 6), "/b.prs");
+        EXPECT_EQ(current.find("//"), std::string::npos) << current;
+        EXPECT_EQ(Texts(), std::vector<std::string>{});
+        panel.reset();
+    }
+    ASSERT_EQ(chdir(saved), 0);
+}
+
 // ---------------------------------------------------------------- look
 
 TEST_F(RegisterPanel, ControlsTipsAndLayout)
