@@ -37,6 +37,8 @@ namespace {
 // 1 MB of cache in 4 slots of 4 packets: a window of 16 packets over stores of hundreds.
 constexpr uint16_t kSmallP = 60000;
 constexpr uint16_t kSmallMb = 1;
+// 6 MB: the cache's whole 24 slots, of 4 packets.
+constexpr uint16_t kWholeCacheMb = 6;
 // The bound on serving one request: generous, for the sanitizers on a busy machine.
 constexpr auto kServeBound = 5s;
 
@@ -53,7 +55,8 @@ enum class Kind { Good, BadCrc, BadLength, Event };
 
 class Walk {
 public:
-    explicit Walk(uint32_t seed) : rng_(seed), s_(kSmallP, kSmallMb), filter_(testsupport::CrcOkFilter(kSmallP))
+    explicit Walk(uint32_t seed, uint16_t mb = kSmallMb)
+        : rng_(seed), s_(kSmallP, mb), filter_(testsupport::CrcOkFilter(kSmallP))
     {
         k_ = s_.store.PacketsPerBlock();
     }
@@ -359,11 +362,15 @@ private:
 TEST(StoreModel, JumpToTheEndOneBlockUpAndBackAfterTheCapture)
 {
     platform::MessageBoxRecorder boxes;
-    Walk w(1);
+    Walk w(1, kWholeCacheMb);
     ASSERT_EQ(w.K(), 4);
     w.StartCapture(true);
-    for (int i = 0; i < 398; ++i)
+    // The view is on the first page while the capture runs.
+    for (int i = 0; i < 398; ++i) {
         w.Add(Kind::Good);
+        if (i % 37 == 0)
+            w.Request(1);
+    }
     w.StopCapture();
     for (int32_t n : {398, 394, 397, 398, 393, 1, 398})
         w.Request(n);
@@ -384,17 +391,16 @@ TEST(StoreModel, JumpBackToTheStartDuringAQuietCapture)
 
 TEST(StoreModel, FileReaderPacketsReachACachedWindow)
 {
-    Walk w(3);
-    // Packets that come without a capture, as a file reader adds them, into a window whose
-    // blocks are all cached already.
-    for (int i = 0; i < 30; ++i)
+    Walk w(3, kWholeCacheMb);
+    // Packets that come without a capture, as a file reader adds them, into the last block of
+    // a window whose blocks are all cached already.
+    for (int i = 0; i < 24 * 4 + 2; ++i)
         w.Add(Kind::Good);
-    for (int32_t n = 1; n <= 30; ++n)
+    for (int32_t n : {98, 60, 5, 98})
         w.Request(n);
     ASSERT_TRUE(w.S().store.WaitForLoader(5000));
-    for (int i = 0; i < 5; ++i)
-        w.Add(Kind::Good);
-    for (int32_t n : {31, 35, 30, 1})
+    w.Add(Kind::Good);
+    for (int32_t n : {99, 97, 1})
         w.Request(n);
 }
 
