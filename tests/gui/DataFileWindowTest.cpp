@@ -845,6 +845,11 @@ TEST_F(FailingSave, AReadOnlyFolderKeepsTheOldFile)
     WriteBytes(path, old);
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    // The save goes back to the current folder when it ends. Until now that is the program
+    // folder, which another user cannot enter when the tree lies in a private folder (a home
+    // folder of mode 700, a folder mktemp made): the save runs in the read-only folder instead.
+    const fs::path programFolder = fs::current_path();
+    fs::current_path(readOnly);
     // As root every folder is writable: the save runs with another user's file access. Only the
     // file-system user of this thread changes, and it is given back right after.
     const bool root = geteuid() == 0;
@@ -862,6 +867,7 @@ TEST_F(FailingSave, AReadOnlyFolderKeepsTheOldFile)
         Save(path);
     if (root)
         setfsuid(0);
+    fs::current_path(programFolder);
     if (writable) {
         fs::remove_all(readOnly);
         GTEST_SKIP() << "no user here for whom a read-only folder is read-only";
