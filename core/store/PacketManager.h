@@ -171,7 +171,12 @@ private:
     void SetWindow(int32_t first);
     void AssignSlot(int32_t block);
     int SlideWindow(int32_t victim);
-    int LoadWindow(int32_t b);
+    // Makes sure position n of block b is on its way into the cache; 0 when it cannot be now.
+    int LoadWindow(int32_t b, int32_t n);
+    // The position a view asked for and did not get is still to be copied.
+    bool WantedToLoad() const;
+    // ... or it is copied and its view has not come for it yet.
+    bool WantedHeld() const;
     // Starts the loader, or wakes it when it waits for packets.
     void WakeLoader();
     bool NextLoad(LoadJob& job);
@@ -241,6 +246,8 @@ private:
     std::array<int32_t, RamBufferHandler::kMaxSlots> slotBlock_{};
     int32_t lastRequestedBlock_ = -1;
     int32_t wanted_ = -1; // a block a view asked for and did not get: loaded first
+    int32_t wantedPosition_ = 0; // ... up to this position
+    std::chrono::steady_clock::time_point wantedLoadedAt_{};
     int32_t waitingNumber_ = 0;
     int32_t windowFirst_ = 0;
     int32_t windowLast_ = -1;

@@ -23,6 +23,10 @@ namespace {
 // away is read alone instead of with a run of records the filter did not take.
 constexpr int32_t kNearMatch = 16;
 
+// How long a packet loaded for a view keeps the window from jumping elsewhere before that
+// view has come for it: a few refreshes.
+constexpr auto kWantedHold = std::chrono::milliseconds(1000);
+
 } // namespace
 
 int32_t PacketManager::Readable() const
@@ -55,13 +59,15 @@ int PacketManager::GetPacket(int32_t n, int wait, PARSED_DATA* out)
                 SlideWindow(windowLast_);
             lastRequestedBlock_ = b;
         }
+        if (b == wanted_)
+            wanted_ = -1; // served: another view may have the window now
         return ram_.GetPacket(index[b].slot, n - index[b].first, out);
     }
     // Not counted yet: nothing to load.
     if (n > Readable())
         return 0;
     lastRequestedBlock_ = b;
-    if (LoadWindow(b) == 0)
+    if (LoadWindow(b, n) == 0)
         return 0;
     if (!wait)
         return 0;
@@ -151,21 +157,26 @@ int PacketManager::SlideWindow(int32_t victim)
     return 1;
 }
 
-int PacketManager::LoadWindow(int32_t b)
+int PacketManager::LoadWindow(int32_t b, int32_t n)
 {
-    const int32_t n = ram_.BlockCount();
-    if (n <= 0)
+    const int32_t slots = ram_.BlockCount();
+    if (slots <= 0)
         return 0;
     std::vector<BLOCK_INFO>& index = Active();
-    if (!windowPlaced_ || b < windowFirst_ || b > windowLast_) {
+    const bool outside = !windowPlaced_ || b < windowFirst_ || b > windowLast_;
+    // First come, first served: a jump waits until the packet another view is waiting for is
+    // in, so that two views far apart take turns instead of taking the window from each other.
+    if (outside && wanted_ >= 0 && wanted_ != b && WantedHeld())
+        return 0;
+    if (outside) {
         const int32_t e = static_cast<int32_t>(index.size());
         int32_t first;
-        if (!windowPlaced_ && b < n)
+        if (!windowPlaced_ && b < slots)
             first = 0; // the first fill after a new index: blocks 0 .. N - 1
-        else if (e >= n && b >= e - n / 2)
-            first = e - n;
-        else if (n / 2 < b)
-            first = b - n / 2;
+        else if (e >= slots && b >= e - slots / 2)
+            first = e - slots;
+        else if (slots / 2 < b)
+            first = b - slots / 2;
         else
             first = 0;
         SetWindow(first);
@@ -177,8 +188,26 @@ int PacketManager::LoadWindow(int32_t b)
     if (failedBlock_ == b && failedGeneration_ == generation_)
         return 0;
     wanted_ = b;
+    wantedPosition_ = n;
     WakeLoader();
     return 1;
+}
+
+bool PacketManager::WantedToLoad() const
+{
+    const std::vector<BLOCK_INFO>& index = filterActive_ ? filtered_ : all_;
+    if (wanted_ < 0 || wanted_ >= static_cast<int32_t>(index.size()) || !Cached(index[wanted_]))
+        return false;
+    if (failedBlock_ == wanted_ && failedGeneration_ == generation_)
+        return false;
+    return index[wanted_].loaded < std::min(wantedPosition_, Readable());
+}
+
+bool PacketManager::WantedHeld() const
+{
+    // Loaded, the packet waits for its view's next request: for a while, since a view that
+    // has gone elsewhere never comes for it.
+    return WantedToLoad() || (wanted_ >= 0 && std::chrono::steady_clock::now() - wantedLoadedAt_ < kWantedHold);
 }
 
 void PacketManager::WakeLoader()
@@ -213,10 +242,9 @@ bool PacketManager::NextLoad(LoadJob& job)
         return e.loaded < std::min(e.last, readable);
     };
     int32_t chosen = -1;
-    if (loadable(wanted_)) {
+    if (WantedToLoad() && loadable(wanted_)) {
         chosen = wanted_;
     } else {
-        wanted_ = -1;
         // The rest of the window, nearest the views first.
         const int32_t centre = std::max(lastRequestedBlock_, 0);
         int32_t best = 0;
@@ -268,6 +296,8 @@ int PacketManager::StoreLoadedPacket(const LoadJob& job, const PARSED_DATA& pars
     if (ram_.StorePacket(e.slot, job.position - e.first, &parsed) == 0)
         return 0;
     UpdateBlockLoading(e);
+    if (job.block == wanted_ && e.loaded == wantedPosition_)
+        wantedLoadedAt_ = std::chrono::steady_clock::now();
     return 1;
 }
 

@@ -144,6 +144,28 @@ public:
         cursor_ = n;
     }
 
+    // Two views (the list and the time line) ask for packets far apart at every refresh: each
+    // must get its own packet, neither may starve the other.
+    void RequestBoth(int32_t a, int32_t b, int refreshes)
+    {
+        std::vector<Expected> index = Index();
+        PARSED_DATA out{};
+        out.fieldBuffer = s_.fields.data();
+        int servedA = 0;
+        int servedB = 0;
+        for (int refresh = 0; refresh < refreshes; ++refresh) {
+            for (int32_t n : {a, b}) {
+                if (s_.store.GetPacket(n, 0, &out) == 1) {
+                    ASSERT_EQ(out.packetNumber, index[static_cast<size_t>(n - 1)].number) << "position " << n;
+                    ++(n == a ? servedA : servedB);
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        EXPECT_GT(servedA, 0) << "position " << a << " never served";
+        EXPECT_GT(servedB, 0) << "position " << b << " never served";
+    }
+
     // The filtered count grows while the scan runs; a view asks only for what is counted.
     int32_t Counted()
     {
@@ -402,6 +424,17 @@ TEST(StoreModel, FileReaderPacketsReachACachedWindow)
     w.Add(Kind::Good);
     for (int32_t n : {99, 97, 1})
         w.Request(n);
+}
+
+TEST(StoreModel, TwoViewsFarApartTakeTurns)
+{
+    Walk w(5, kWholeCacheMb);
+    for (int i = 0; i < 400; ++i)
+        w.Add(Kind::Good);
+    w.RequestBoth(3, 398, 200);
+    w.StartCapture(false);
+    w.RequestBoth(398, 5, 200);
+    w.StopCapture();
 }
 
 TEST(StoreModel, ABadLengthCarriesNothingOfThePacketBefore)
