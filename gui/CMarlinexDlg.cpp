@@ -1076,7 +1076,7 @@ void CMarlinexDlg::OnOpenData()
         if (answer == platform::MessageAnswer::Yes && !OnSaveData())
             return;
     }
-    const std::string path = GetOpenFileName(this, "Open", kDataFileFilter, std::string());
+    const std::string path = GetOpenFileName(this, "Open", kDataFileFilter, std::string(), "pld");
     if (path.empty())
         return;
 

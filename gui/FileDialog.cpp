@@ -92,10 +92,10 @@ std::string Run(QWidget* parent, FileDialogRequest request)
         } else {
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
-            dialog.setDefaultSuffix(FromBytes(request.defaultExtension));
             if (!request.confirmOverwrite)
                 dialog.setOption(QFileDialog::DontConfirmOverwrite);
         }
+        dialog.setDefaultSuffix(FromBytes(request.defaultExtension));
         // Qt's default size cuts the size and date columns.
         dialog.resize(820, 500);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
@@ -205,12 +205,13 @@ void SetLastDialogFolder(const std::string& folder)
 }
 
 std::string GetOpenFileName(QWidget* parent, const std::string& caption, const std::string& filter,
-                            const std::string& startFolder)
+                            const std::string& startFolder, const std::string& defaultExtension)
 {
     FileDialogRequest request;
     request.kind = FileDialogKind::Open;
     request.caption = caption;
     request.filter = QtFileFilter(filter);
+    request.defaultExtension = defaultExtension;
     request.startFolder = DialogStartFolder(FileDialogKind::Open, startFolder);
     return Run(parent, std::move(request));
 }

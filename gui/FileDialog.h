@@ -27,10 +27,10 @@ struct FileDialogRequest {
 // the default extension added), "" for a cancel.
 using FileDialogHandler = std::function<std::string(const FileDialogRequest&)>;
 
-// filter: "Text (*.x)|*.x|All files (*.*)|*.*||". The chosen path, "" when cancelled.
+// filter: "Text (*.x)|*.x|All files (*.*)|*.*||". The chosen path, "" when cancelled. Both
+// dialogs add defaultExtension (unless it is empty) to a name typed without one.
 std::string GetOpenFileName(QWidget* parent, const std::string& caption, const std::string& filter,
-                            const std::string& startFolder);
-// The dialog adds defaultExtension (unless it is empty) to a name typed without one.
+                            const std::string& startFolder, const std::string& defaultExtension = {});
 std::string GetSaveFileName(QWidget* parent, const std::string& caption, const std::string& filter,
                             const std::string& defaultExtension, const std::string& startFolder,
                             bool confirmOverwrite = false);

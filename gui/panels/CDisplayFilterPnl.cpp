@@ -478,7 +478,7 @@ void CDisplayFilterPnl::MergeFilterFile()
 
 void CDisplayFilterPnl::ReadFilterFile(bool merge)
 {
-    const std::string path = GetOpenFileName(this, "Open", kFileFilter, "");
+    const std::string path = GetOpenFileName(this, "Open", kFileFilter, "", kFileExtension);
     if (path.empty())
         return;
     std::vector<std::string> names;

@@ -42,6 +42,7 @@
 #include "platform/dravik/BoardFile.h"
 #include "tests/gui/MainWindowFixture.h"
 #include "tests/gui/ScreenShot.h"
+#include "tests/gui/TypedFileName.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/Watchdog.h"
 
@@ -329,6 +330,29 @@ private:
 
 // ---------------------------------------------------------------- save and reopen
 
+// In the program's own open dialog a name typed without ".pld" opens the data file of that name.
+TEST_F(DataFileWindowTest, ANameTypedWithoutItsExtensionOpensTheDataFile)
+{
+    Capture("Generic/Halyard.so", 50);
+    const std::vector<Bytes> captured = Packets();
+    Save(File("typed.pld"));
+    ASSERT_TRUE(fs::exists(File("typed.pld")));
+    window->OnCommand(command::kReset);
+    ASSERT_EQ(Count(), 0);
+    {
+        TypedFileName user(QStringLiteral("typed"));
+        window->OnCommand(command::kOpenData);
+        EXPECT_TRUE(user.Typed());
+        EXPECT_TRUE(user.Accepted());
+        EXPECT_EQ(user.Folder().toStdString(), folder.string()); // the folder of the last file chosen
+    }
+    WaitForReader();
+    EXPECT_EQ(Count(), static_cast<int>(captured.size()));
+    ExpectSamePackets(captured, Packets());
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+}
+
+
 class EveryProtocol : public DataFileWindowTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(EveryProtocol, ACaptureSavedAndReopenedGivesTheSamePackets)
@@ -357,6 +381,7 @@ TEST_P(EveryProtocol, ACaptureSavedAndReopenedGivesTheSamePackets)
     ASSERT_EQ(fileRequests.size(), 2u);
     EXPECT_EQ(fileRequests[1].kind, FileDialogKind::Open);
     EXPECT_EQ(fileRequests[1].filter, "Pelagor Data files (*.pld);;All files (*)");
+    EXPECT_EQ(fileRequests[1].defaultExtension, "pld");
     // A known layout and a selected device: no options dialog.
     EXPECT_EQ(dialogCount, 0);
 

@@ -34,6 +34,7 @@
 #include "gui/views/CPacketListCtrl.h"
 #include "plugin/frame/RawPacketRec.h"
 #include "tests/gui/ScreenShot.h"
+#include "tests/gui/TypedFileName.h"
 #include "tests/plugin/tolvane/TolvaneFrames.h"
 #include "tests/support/StoreSetUp.h"
 #include "tests/support/TempFolder.h"
@@ -619,6 +620,32 @@ TEST_F(DisplayFilterPnlTest, DeleteAsksAndInsertAppendsTheStoredRows)
     EXPECT_TRUE(Texts().empty());
 }
 
+// In the program's own open dialog, "Open" and "Merge" take a filter file named without ".pft".
+TEST_F(DisplayFilterPnlTest, OpenAndMergeTakeANameTypedWithoutItsExtension)
+{
+    temp.Write("filters.pft", "[A]\nSRC=1\n");
+    temp.Write("more.pft", "[B]\nDST=2\n");
+    SetLastDialogFolder(temp.Path().string());
+    const struct {
+        int button;
+        const char* typed;
+        std::vector<std::string> names;
+    } steps[] = {
+        {Pnl::kOpenId, "filters", {"A"}},
+        {Pnl::kMergeId, "more", {"A", "B"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.typed);
+        {
+            TypedFileName user(QString::fromLatin1(step.typed));
+            Click(step.button);
+            EXPECT_TRUE(user.Accepted());
+        }
+        EXPECT_EQ(ItemTexts(Names()), step.names);
+    }
+    EXPECT_TRUE(Texts().empty());
+}
+
 TEST_F(DisplayFilterPnlTest, SaveOpenAndMergeGoThroughTheFileDialog)
 {
     // Nothing stored: no dialog.
@@ -643,6 +670,7 @@ TEST_F(DisplayFilterPnlTest, SaveOpenAndMergeGoThroughTheFileDialog)
     Click(Pnl::kOpenId);
     EXPECT_EQ(dialogs.back().kind, FileDialogKind::Open);
     EXPECT_EQ(dialogs.back().filter, dialogs[0].filter);
+    EXPECT_EQ(dialogs.back().defaultExtension, "pft");
     EXPECT_EQ(ItemTexts(Names()), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(panel->Database().Rows("A"), (std::vector<std::string>{"SRC=1", "DST=2"}));
 
@@ -650,6 +678,8 @@ TEST_F(DisplayFilterPnlTest, SaveOpenAndMergeGoThroughTheFileDialog)
     const std::string more = temp.Write("more.pft", "# merged\n[A]\nY=1\n[A]\nZ=1\n[B2]\nX=1\n");
     paths = {more};
     Click(Pnl::kMergeId);
+    EXPECT_EQ(dialogs.back().kind, FileDialogKind::Open);
+    EXPECT_EQ(dialogs.back().defaultExtension, "pft");
     EXPECT_EQ(ItemTexts(Names()), (std::vector<std::string>{"A", "A0", "A01", "B"}));
     EXPECT_EQ(panel->Database().Rows("A0"), std::vector<std::string>{"Y=1"});
     EXPECT_EQ(panel->Database().Rows("A01"), std::vector<std::string>{"Z=1"});
