@@ -197,8 +197,13 @@ int CMarlinexDlg::DoModal()
 
 bool CMarlinexDlg::OnInitDialog()
 {
-    // There is no system menu to add "&About Marlinex..." to; the Help menu has it.
     BuildMenu();
+    // Linux windows have no system menu: the window's context menu takes its About entry.
+    auto* about = new QAction(QStringLiteral("&About Marlinex..."), this);
+    SetControlId(about, command::kAboutSystemMenu);
+    connect(about, &QAction::triggered, this, [this] { OnCommand(command::kAboutSystemMenu); });
+    addAction(about);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 
     toolBar_ = new CTrueColorToolBar(this);
     toolBar_->AddMainButtons();

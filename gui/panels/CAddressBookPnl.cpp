@@ -137,6 +137,8 @@ void CAddressBookPnl::CreateEntryControls(AddressBook* layout, bool autoRegister
     list_->setFrameShape(QFrame::StyledPanel);
     list_->setFrameShadow(QFrame::Sunken);
     list_->installEventFilter(this);
+    // A right double-click removes a node: no window menu may open at its first click.
+    list_->setContextMenuPolicy(Qt::PreventContextMenu);
     connect(list_, &CListCtrlEx::doubleClicked, this, [this](Qt::MouseButton button) {
         if (button == Qt::LeftButton)
             CopyToEntryControls();

@@ -130,6 +130,8 @@ CRadioSettingsPnl::CRadioSettingsPnl(QWidget* parent) : CPanel(parent, kDialogId
     registerList_ = new CListCtrlEx(this);
     registerList_->setFrameShape(QFrame::StyledPanel);
     registerList_->setFrameShadow(QFrame::Sunken);
+    // The right button selects a register, as the left one does.
+    registerList_->setContextMenuPolicy(Qt::PreventContextMenu);
     registerList_->InsertColumn("Name", 90, 0);
     registerList_->InsertColumn("Value", 70, 1);
     writeButton_ = button(kWriteId, "Write to file");

@@ -16,6 +16,8 @@ CTimeLinePnl::CTimeLinePnl(QWidget* parent)
     : CPanel(parent, 148), helpTip_(this), view_(new CPacketTimeLineCtrl(this))
 {
     view_->setGeometry(0, 0, 600, 200);
+    // The right button scrolls the view: no window menu may open under it.
+    view_->setContextMenuPolicy(Qt::PreventContextMenu);
     view_->installEventFilter(this);
     if (QWidget* viewport = view_->viewport())
         viewport->installEventFilter(this);

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include "core/store/DataFileRec.h"
 #include "core/store/RamBufferHandler.h"
@@ -33,9 +34,13 @@
 #include "gui/dialogs/CClockMultiplierDlg.h"
 #include "gui/dialogs/CIpAddressCtrl.h"
 #include "gui/dialogs/CPacketBroadcastDlg.h"
+#include "gui/panels/CAddressBookPnl.h"
 #include "gui/panels/CRadioConfStandardPnl.h"
 #include "gui/panels/CSetupPnl.h"
+#include "gui/views/CListCtrlEx.h"
 #include "gui/views/CPacketListCtrl.h"
+#include "gui/views/CPacketTimeLineCtrl.h"
+#include "gui/views/CTabCtrl.h"
 #include "gui/views/CStatusBarCtrl.h"
 #include "platform/dravik/BoardFile.h"
 #include "platform/dravik/DravikEb.h"
@@ -579,6 +584,80 @@ TEST_F(MenuCommandsTest, TheLibraryInformationNamesItsVersion)
                                  std::to_string(r.patch) + " (Build ID " + std::to_string(r.buildId) + ")\n" +
                                  (r.sharedLibrary ? "DLL" : "LIB") + " generated " + r.generated +
                                  "\nToolchain: " + r.toolchain + "\n");
+}
+
+// Linux windows have no system menu: the window's context menu holds "&About Marlinex..."
+// (command 16), which opens the About dialog. Where the right button has work of its own (the
+// time line scrolls with it, the node list removes a node on a right double-click, the register
+// list selects with it) no menu opens under it.
+TEST_F(MenuCommandsTest, TheWindowsContextMenuHoldsAboutWhereTheRightButtonHasNoOtherUse)
+{
+    Open(Plugin("Tolvane/Tolvane.so"));
+    QAction* about = FindControl<QAction>(window.get(), command::kAboutSystemMenu);
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text().toStdString(), "&About Marlinex...");
+    EXPECT_EQ(window->contextMenuPolicy(), Qt::ActionsContextMenu);
+
+    // A right click as the window system delivers it; the menu it opens (texts of its items) is
+    // answered by choosing the About entry.
+    const auto rightClick = [this](QWidget* target) {
+        std::vector<std::string> items;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr)
+                return;
+            poll.stop();
+            for (QAction* action : menu->actions())
+                items.push_back(action->text().toStdString());
+            const QList<QAction*> actions = menu->actions();
+            QAction* chosen = actions.isEmpty() ? nullptr : actions.front();
+            QMetaObject::invokeMethod(
+                menu,
+                [menu, chosen] {
+                    menu->setActiveAction(chosen);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                },
+                Qt::QueuedConnection);
+        });
+        poll.start();
+        const QPoint at = target->mapTo(window.get(), target->rect().center());
+        QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, at);
+        QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, at);
+        QTest::qWait(100);
+        return items;
+    };
+
+    struct Place {
+        const char* name;
+        std::function<QWidget*()> widget;
+        int tab;
+        bool menu;
+    };
+    const std::vector<Place> places = {
+        {"status bar", [this] { return static_cast<QWidget*>(window->StatusBar()); }, 0, true},
+        {"device list", [this] { return static_cast<QWidget*>(window->DevicePanel()->DeviceList()); }, 0, true},
+        {"time line", [this] { return window->TimeLine()->viewport(); }, 6, false},
+        {"node list", [this] { return window->AddressBookPanel()->NodeList()->viewport(); }, 4, false},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        window->PanelTabs()->SetCurSel(place.tab);
+        QApplication::processEvents();
+        QWidget* target = place.widget();
+        ASSERT_TRUE(target->isVisible());
+        seen.clear();
+        const std::vector<std::string> items = rightClick(target);
+        if (place.menu) {
+            EXPECT_EQ(items, std::vector<std::string>{"&About Marlinex..."});
+            EXPECT_EQ(seen, std::vector<std::string>{"CAboutDlg"});
+        } else {
+            EXPECT_TRUE(items.empty());
+            EXPECT_TRUE(seen.empty());
+        }
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
 }
 
 TEST_F(MenuCommandsTest, SystemCommandsSixteenToThirtyOneOpenAbout)
