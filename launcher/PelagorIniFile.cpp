@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/MessageBox.h"
+#include "platform/PathText.h"
 #include "platform/TextFormat.h"
 
 namespace {
@@ -81,7 +82,10 @@ bool PelagorIniFile::Read(const std::string& path)
     struct stat status {};
     // A folder opens for reading here, but holds no lines.
     if (!file || fstat(fileno(file.get()), &status) != 0 || S_ISDIR(status.st_mode)) {
-        Complain(platform::FormatText("Not able to open table: %s", path.c_str()));
+        // The table's name, as the user knows it from the program's folder.
+        const size_t cut = platform::LastPathSeparator(path);
+        const std::string name = cut == std::string::npos || cut + 1 == path.size() ? path : path.substr(cut + 1);
+        Complain(platform::FormatText("Not able to open table: %s", name.c_str()));
         return false;
     }
     std::string line;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -186,26 +187,40 @@ INSTANTIATE_TEST_SUITE_P(
                 true, {{"A", "a.so", "AA"}}, "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(IniReadFile, MissingFileIsNamed)
+// The message names the table by its file name, not by the folder the launcher lies in.
+TEST(IniReadFile, MissingFileIsNamedByItsFileName)
 {
     testsupport::TempFolder folder;
-    platform::MessageBoxRecorder recorder;
-    PelagorIniFile ini;
-    const std::string path = folder / "Pelagor.ini";
-    EXPECT_FALSE(ini.Read(path));
-    ASSERT_EQ(recorder.Requests().size(), 1u);
-    EXPECT_EQ(recorder.Requests()[0].text, "Not able to open table: " + path);
-    EXPECT_EQ(recorder.Requests()[0].icon, platform::MessageIcon::Exclamation);
-    EXPECT_EQ(ini.GetCount(), 0);
+    const struct {
+        std::string path;
+        const char* named;
+    } cases[] = {
+        {folder / "Pelagor.ini", "Pelagor.ini"},
+        {folder / "sub/Other.ini", "Other.ini"},
+        {"Pelagor.ini-missing", "Pelagor.ini-missing"},
+        {"win\\folder\\Pelagor.ini", "Pelagor.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        platform::MessageBoxRecorder recorder;
+        PelagorIniFile ini;
+        EXPECT_FALSE(ini.Read(c.path));
+        ASSERT_EQ(recorder.Requests().size(), 1u);
+        EXPECT_EQ(recorder.Requests()[0].text, std::string("Not able to open table: ") + c.named);
+        EXPECT_EQ(recorder.Requests()[0].icon, platform::MessageIcon::Exclamation);
+        EXPECT_EQ(ini.GetCount(), 0);
+    }
 }
 
 TEST(IniReadFile, FolderIsNoTable)
 {
     testsupport::TempFolder folder;
+    const std::string table = folder.Path().string() + "/Pelagor.ini";
+    std::filesystem::create_directories(table);
     platform::MessageBoxRecorder recorder;
     PelagorIniFile ini;
-    EXPECT_FALSE(ini.Read(folder.Path().string()));
-    EXPECT_EQ(recorder.Texts(), std::vector<std::string>{"Not able to open table: " + folder.Path().string()});
+    EXPECT_FALSE(ini.Read(table));
+    EXPECT_EQ(recorder.Texts(), std::vector<std::string>{"Not able to open table: Pelagor.ini"});
 }
 
 TEST(IniReadFile, ReadsFromTheCurrentFolderByDefault)

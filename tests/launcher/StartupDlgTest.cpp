@@ -185,7 +185,7 @@ TEST_F(StartupDialog, TableThatCannotBeReadLeavesTheListEmpty)
         std::string box;
     };
     const Case cases[] = {
-        {nullptr, "Not able to open table: " + tree_.Folder() + "Pelagor.ini"},
+        {nullptr, "Not able to open table: Pelagor.ini"},
         {"Version = \"Ver. 3\"\nAddSniffer \"A\", \"a.so\", AA;\nAddSniffer \"B\", \"b.so\" BB;\n",
          "Not able to find link to info string"},
     };
