@@ -53,8 +53,8 @@ void CBufferSizeDlg::OnOK()
         return;
     }
     result_ = *size;
-    // The number alone, so that whoever reads the setting reads this size.
-    settings.PacketBufferSize = std::to_string(*size);
+    // As typed: the edit shows it so again, and the window reads the number it begins with.
+    settings.PacketBufferSize = text;
     settings.Save();
     done(IDOK);
 }

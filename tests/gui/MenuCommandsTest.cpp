@@ -325,6 +325,31 @@ TEST_F(MenuCommandsTest, CacheBufferSizeResizesTheCacheAndEmptiesTheStore)
     EXPECT_TRUE(Texts().empty());
 }
 
+// The size is stored as it was typed, and the next start sizes the cache by the number the
+// text begins with.
+TEST_F(MenuCommandsTest, ACacheSizeStoredAsTypedSizesTheCacheOfTheNextStart)
+{
+    for (const char* typed : {"40MB", " 40 mb ", "+40", "0040"}) {
+        SCOPED_TRACE(typed);
+        Open(Plugin("Tolvane/Tolvane.so"));
+        AnswerOk<CBufferSizeDlg>([typed](CBufferSizeDlg& dialog) { dialog.Edit()->setText(typed); });
+        window->OnCommand(command::kCacheSize);
+        EXPECT_EQ(Stored<std::string>([](const CPelagorSettings& s) { return std::string(s.PacketBufferSize.c_str()); }),
+                  typed);
+        Close();
+
+        Open(Plugin("Tolvane/Tolvane.so"));
+        ASSERT_TRUE(window->PluginLoaded());
+        RamBufferHandler expected;
+        expected.SetParsedLength(window->Host().ParsedLength());
+        ASSERT_EQ(expected.Allocate(40), 1);
+        EXPECT_EQ(window->Store().Cache().BlockCount(), expected.BlockCount());
+        EXPECT_EQ(window->Store().Cache().PacketsPerBlock(), expected.PacketsPerBlock());
+        EXPECT_TRUE(Texts().empty());
+        Close();
+    }
+}
+
 TEST_F(MenuCommandsTest, ClockMultiplierReachesTheTimeStampsOfTheNextPackets)
 {
     Open(Plugin("Tolvane/Tolvane.so"));

@@ -72,9 +72,10 @@ void PrintTo(const SizeCase& c, std::ostream* out)
 const SizeCase kSizeCases[] = {
     {"1", 1, "1"},
     {"255", 255, "255"},
-    {"20MB", 20, "20"},
-    {" 64 mb ", 64, "64"},
-    {"+8", 8, "8"},
+    {"20MB", 20, "20MB"},
+    {" 64 mb ", 64, " 64 mb "},
+    {"+8", 8, "+8"},
+    {"0012", 12, "0012"},
     {"0", std::nullopt, nullptr},
     {"256", std::nullopt, nullptr},
     {"-1", std::nullopt, nullptr},
