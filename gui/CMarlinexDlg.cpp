@@ -762,6 +762,27 @@ void CMarlinexDlg::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t, c
 
 void CMarlinexDlg::OnStart()
 {
+    // Everything that can refuse the start is asked before the store is touched: a refused
+    // start must not cost the packets that "flush buffer on start" or a data file would lose.
+    const DravikEbInfo* selected = setupPnl_->SelectedDevice();
+    if (selected == nullptr) {
+        MessageBeep();
+        return;
+    }
+    // A copy: a refresh during the start must not change the device under it.
+    const DravikEbInfo device = *selected;
+    if (!host_.SupportsChip(device.chipName)) {
+        ShowWarning(platform::FormatText("The device type is not supported: %s", device.chipName));
+        return;
+    }
+    const int* registerList = nullptr;
+    uint16_t registerCount = 0;
+    if (registerPanelInUse_ &&
+        radioSettingsPnl_->GetRegisterSettings(device.chipCode, &registerList, &registerCount) == 0) {
+        ShowWarning(platform::FormatText("Radio Registers not selected for %s\n", device.chipName));
+        return;
+    }
+
     int restarted;
     {
         platform::GuiCallScope waiting;
@@ -780,20 +801,9 @@ void CMarlinexDlg::OnStart()
         ClearViews();
     }
 
-    const DravikEbInfo* selected = setupPnl_->SelectedDevice();
-    if (selected == nullptr) {
-        store_.Stop(1);
-        MessageBeep();
-        return;
-    }
-    // A copy: a refresh during the start must not change the device under it.
-    const DravikEbInfo device = *selected;
-    if (host_.SetChipType(device.chipName) == 0) {
-        store_.Stop(1);
-        ShowWarning(platform::FormatText("The device type is not supported: %s", device.chipName));
-        return;
-    }
-
+    // The plug-in hears of the chip only now: a file still being read until the restart was
+    // decoded for the chip it was opened with.
+    host_.SetChipType(device.chipName);
     HandKeysToPlugin();
 
     uint8_t channel = 0;
@@ -811,19 +821,8 @@ void CMarlinexDlg::OnStart()
     startParam_.broadcastOn = broadcastOn_ ? 1 : 0;
     startParam_.broadcastOnly = broadcastOnly_ ? 1 : 0;
     startParam_.notifyWindow = Handle();
-    startParam_.registerList = nullptr;
-    startParam_.registerCount = 0;
-    if (registerPanelInUse_) {
-        const int* list = nullptr;
-        uint16_t count = 0;
-        if (radioSettingsPnl_->GetRegisterSettings(device.chipCode, &list, &count) == 0) {
-            store_.Stop(1);
-            ShowWarning(platform::FormatText("Radio Registers not selected for %s\n", device.chipName));
-            return;
-        }
-        startParam_.registerList = list;
-        startParam_.registerCount = count;
-    }
+    startParam_.registerList = registerList;
+    startParam_.registerCount = registerCount;
 
     int started;
     {

@@ -200,10 +200,9 @@ std::string PluginHandler::GetFirmwareFile(uint16_t chipCode, int usartChoice) c
 
 int PluginHandler::SetChipType(const std::string& chipName)
 {
-    const uint32_t code = ChipIdFromName(chipName);
-    if (code == 0 || exports_.setChipType == nullptr)
+    if (!SupportsChip(chipName))
         return 0;
-    exports_.setChipType(static_cast<int>(code));
+    exports_.setChipType(static_cast<int>(ChipIdFromName(chipName)));
     return 1;
 }
 

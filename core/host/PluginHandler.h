@@ -55,6 +55,12 @@ public:
     bool HasSetNode() const { return exports_.setNodeAdrB != nullptr; }
     bool HasMoveNodeDown() const { return exports_.moveNodeDownAdrB != nullptr; }
     bool HasMoveNodeUp() const { return exports_.moveNodeUpAdrB != nullptr; }
+    // Whether SetChipType would take the chip: the program knows its name and the plug-in
+    // takes a chip type.
+    bool SupportsChip(const std::string& chipName) const
+    {
+        return ChipIdFromName(chipName) != 0 && exports_.setChipType != nullptr;
+    }
 
     int ParsePacket(const uint8_t* raw, PARSED_DATA* out, double clockMultiplier,
                     int capturedLength);

@@ -17,6 +17,7 @@
 #include "gui/ControlId.h"
 #include "gui/MessageBeep.h"
 #include "gui/ProcessWindows.h"
+#include "gui/panels/CAddressBookPnl.h"
 #include "gui/panels/CRadioConfStandardPnl.h"
 #include "gui/panels/CRadioSettingsPnl.h"
 #include "gui/panels/CSetupPnl.h"
@@ -342,7 +343,8 @@ TEST_F(CaptureWindowTest, ADeviceWithRegisterFilesSwitchesTheRadioTabAndTheStatu
     window->ShowPanel();
     EXPECT_TRUE(window->StandardRadioPanel()->isVisible());
     QTest::qWait(300);
-    EXPECT_EQ(Part(5), "");
+    // Without a register file the part shows the broadcast state again.
+    EXPECT_EQ(Part(5), " Packet broadcast OFF");
 }
 
 TEST_F(CaptureWindowTest, AStartWithoutAnyRegisterSetIsRefusedWithItsText)
@@ -367,6 +369,115 @@ TEST_F(CaptureWindowTest, AStartWithoutAnyRegisterSetIsRefusedWithItsText)
     EXPECT_EQ(Texts().back(), "Radio Registers not selected for QZ6F1C\n");
     EXPECT_TRUE(Enabled(command::kStart));
 }
+
+struct RefusedStart {
+    const char* name;
+    const char* protocol; // the shipped folder copied for the case
+    bool withoutRegisterFiles;
+    const char* extraChip; // added to the folder's supported chips; null for none
+    const char* refusedBoard; // the entry chosen for the start; null: none chosen
+    std::vector<std::string> texts;
+    int beeps;
+};
+
+void PrintTo(const RefusedStart& c, std::ostream* os) { *os << c.name; }
+
+class RefusedStartTest : public CaptureWindowTest, public ::testing::WithParamInterface<RefusedStart> {};
+
+// A start refused for its device or its start parameters leaves what is stored as it was, also
+// with "flush buffer on start": the packets, the list, the time line and the address book.
+TEST_P(RefusedStartTest, KeepsWhatIsStored)
+{
+    namespace fs = std::filesystem;
+    const RefusedStart& c = GetParam();
+    testsupport::Watchdog watchdog(c.name, 60s);
+    const fs::path folder = fs::path(std::getenv("TMPDIR")) / "RefusedStart" / c.protocol;
+    fs::remove_all(folder.parent_path());
+    fs::create_directories(folder);
+    fs::copy_file(ProtocolsFolder() + "common.plt", folder.parent_path() / "common.plt");
+    for (const fs::directory_entry& entry : fs::directory_iterator(ProtocolsFolder() + c.protocol))
+        if (!c.withoutRegisterFiles || entry.path().extension() != ".prs")
+            fs::copy_file(entry.path(), folder / entry.path().filename());
+    if (c.extraChip != nullptr)
+        std::ofstream(folder / "SupChipType.plt", std::ios::app) << c.extraChip << "\n";
+    std::string plugin;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".so")
+            plugin = entry.path().string();
+    WriteBoards("[board]\ntype = kestrix\nchip = 0x6F87\nusb id = 0x0003\nserial = 1003\nrate = 2000\n"
+                "[board]\ntype = kestrix\nchip = 0x6F1C\nusb id = 0x0002\nserial = 1002\n"
+                "[board]\ntype = kestrix\nchip = 0x6F87\nchip name = QZ7A7A\nusb id = 0x0004\nserial = 1004\n");
+    Open(plugin);
+    ASSERT_TRUE(window->PluginLoaded());
+
+    ASSERT_TRUE(Select("USB Device ID=0003"));
+    window->OnCommand(command::kStart);
+    ASSERT_TRUE(window->Capturing());
+    ASSERT_TRUE(WaitFor([&] { return Count() >= 40 && window->PacketList()->RowCount() > 0; }));
+    window->OnCommand(command::kPause);
+    ASSERT_FALSE(window->Capturing());
+    window->ToolBar()->SetChecked(command::kFlushOnStart, true);
+    window->OnCommand(command::kFlushOnStart);
+    ASSERT_TRUE(window->FlushOnStart());
+
+    struct Held {
+        int packets, rows, nodes, book;
+        std::vector<uint8_t> first, last;
+    };
+    const auto held = [this] {
+        Held h{Count(), window->PacketList()->RowCount(), window->TimeLine()->NodeCount(),
+               window->AddressBookPanel()->RowCount(), {}, {}};
+        h.first.resize(window->Store().RecordLength());
+        h.last.resize(window->Store().RecordLength());
+        EXPECT_EQ(window->Store().GetParsedData(1, h.first.data()), 1);
+        EXPECT_EQ(window->Store().GetParsedData(h.packets, h.last.data()), 1);
+        return h;
+    };
+    const Held before = held();
+    if (std::string(c.protocol) == "Tolvane") {
+        EXPECT_GT(before.nodes, 0);
+        EXPECT_GT(before.book, 0);
+    }
+
+    if (c.refusedBoard != nullptr) {
+        ASSERT_TRUE(Select(c.refusedBoard));
+    } else {
+        Devices()->setCurrentRow(-1);
+        Devices()->clearSelection();
+    }
+    boxes.clear();
+    const int beeps = MessageBeepCount();
+    window->OnCommand(command::kStart);
+    EXPECT_EQ(Texts(), c.texts);
+    EXPECT_EQ(MessageBeepCount(), beeps + c.beeps);
+    EXPECT_FALSE(window->Capturing());
+    EXPECT_FALSE(window->Store().CaptureRunning());
+    EXPECT_TRUE(Enabled(command::kStart));
+
+    window->UpdateStatusBar(false, 0);
+    const Held after = held();
+    EXPECT_EQ(after.packets, before.packets);
+    EXPECT_EQ(after.rows, before.rows);
+    EXPECT_EQ(after.nodes, before.nodes);
+    EXPECT_EQ(after.book, before.book);
+    EXPECT_EQ(after.first, before.first);
+    EXPECT_EQ(after.last, before.last);
+    EXPECT_EQ(Part(0), " Packet count: " + std::to_string(before.packets));
+    SaveScreen(window.get(), std::string("capture_refused_start_") + c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedStartTest,
+    ::testing::Values(RefusedStart{"no_device", "Tolvane", false, nullptr, nullptr, {}, 1},
+                      RefusedStart{"device_type_unknown", "Tolvane", false, "QZ7A7A", "USB Device ID=0004",
+                                   {"The device type is not supported: QZ7A7A"}, 0},
+                      RefusedStart{"no_register_set", "Generic", true, nullptr, "USB Device ID=0002",
+                                   {"The selected RF device has changed, but the register settings are "
+                                    "unchanged!\nAs a consequence you might not be able to capture packets as "
+                                    "expected.",
+                                    "Radio Registers not selected for QZ6F1C\n"},
+                                   0}),
+    [](const ::testing::TestParamInfo<RefusedStart>& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureWindowTest, RowsLeftUndrawnAfterAPauseAreDrawnLater)
 {
