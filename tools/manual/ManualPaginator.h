@@ -1,0 +1,13 @@
+#pragma once
+
+class QTextDocument;
+
+// Breaks the pages of a laid-out document where a reader expects them: each chapter (a first
+// level heading) starts a page; a table, a picture with its caption or a piece of code that
+// fits on a page is not cut, and moves to the next page with the heading or the line ending
+// in ':' that leads into it; a heading is not left alone at the bottom of a page.
+class ManualPaginator {
+public:
+    // The document's layout must draw on the target device, with its page size set.
+    static void Paginate(QTextDocument& document);
+};
