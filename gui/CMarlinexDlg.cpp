@@ -1066,20 +1066,8 @@ void CMarlinexDlg::OnOpenData()
         MessageBeep();
         return;
     }
-    // Every stored packet counts, also those a filter hides; and only a save that went through
-    // lets the store be emptied.
-    if (store_.GetPacketCount(0) > 0) {
-        platform::MessageBoxRequest question;
-        question.text = kSaveFirst;
-        question.caption = "Pelagor";
-        question.icon = platform::MessageIcon::Question;
-        question.buttons = platform::MessageButtons::YesNoCancel;
-        const platform::MessageAnswer answer = platform::ShowMessageBox(question);
-        if (answer == platform::MessageAnswer::Cancel)
-            return;
-        if (answer == platform::MessageAnswer::Yes && !OnSaveData())
-            return;
-    }
+    if (!SaveBeforeDiscarding())
+        return;
     const std::string path = GetOpenFileName(this, "Open", kDataFileFilter, std::string(), "pld");
     if (path.empty())
         return;
@@ -1124,6 +1112,23 @@ void CMarlinexDlg::OnOpenData()
         store_.OpenFile(path, Handle(), layout != 0, host_.ProtocolName(), blockSize);
     }
     UpdateStatusBar(false, 0);
+}
+
+bool CMarlinexDlg::SaveBeforeDiscarding()
+{
+    // Every stored packet counts, also those a filter hides; and only a save that went through
+    // lets the store be emptied.
+    if (store_.GetPacketCount(0) <= 0)
+        return true;
+    platform::MessageBoxRequest question;
+    question.text = kSaveFirst;
+    question.caption = "Pelagor";
+    question.icon = platform::MessageIcon::Question;
+    question.buttons = platform::MessageButtons::YesNoCancel;
+    const platform::MessageAnswer answer = platform::ShowMessageBox(question);
+    if (answer == platform::MessageAnswer::Cancel)
+        return false;
+    return answer != platform::MessageAnswer::Yes || OnSaveData();
 }
 
 int CMarlinexDlg::CheckDataFile(const char* path, int* layout)
@@ -1172,12 +1177,25 @@ void CMarlinexDlg::OnCacheSize()
     int allocated;
     {
         platform::GuiCallScope waiting;
+        // The store gives the packets it holds, and a filter's matches, an index of the new
+        // block size: they stay.
         allocated = store_.SetCacheSize(static_cast<uint16_t>(dialog.Result()));
     }
     toolBar_->SetEnabled(command::kStart, allocated != 0);
-    if (allocated != 0)
+    if (allocated != 0) {
         toolBar_->SetEnabled(command::kFlushOnStart, true);
-    ResetData();
+        // The views read every packet anew, from the new cache.
+        shownPacketCount_ = 0;
+        packetList_->UpdateScrollBars();
+        packetList_->viewport()->update();
+        TimeLine()->UpdateScrollBars();
+        TimeLine()->viewport()->update();
+        UpdateStatusBar(false, 0);
+        return;
+    }
+    // Without a cache the packets cannot be shown: they go, once the user could save them.
+    if (SaveBeforeDiscarding())
+        ResetData();
 }
 
 void CMarlinexDlg::OnClockMultiplier()

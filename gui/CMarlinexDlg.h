@@ -90,6 +90,9 @@ public:
     int CheckDataFile(const char* path, int* layout);
     // True once the chosen file holds every packet; false when cancelled or not written.
     bool OnSaveData();
+    // Before the stored packets go: asks whether to save them first. False when they must stay
+    // (Cancel, or a save that did not go through).
+    bool SaveBeforeDiscarding();
     // Settings menu.
     void OnCacheSize();
     void OnClockMultiplier();

@@ -1,7 +1,9 @@
 // The main window's menu and toolbar commands other than capturing: what each menu item leads
 // to, the toolbar's tips and shortcuts, what is greyed during a capture, the settings dialogs
 // and the help menu. Dialogs and file dialogs are answered through their seams.
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +37,7 @@
 #include "gui/dialogs/CIpAddressCtrl.h"
 #include "gui/dialogs/CPacketBroadcastDlg.h"
 #include "gui/panels/CAddressBookPnl.h"
+#include "gui/panels/CDisplayFilterPnl.h"
 #include "gui/panels/CRadioConfStandardPnl.h"
 #include "gui/panels/CSetupPnl.h"
 #include "gui/views/CListCtrlEx.h"
@@ -293,37 +296,99 @@ TEST_F(MenuCommandsTest, EscapeIsTakenBeforeTheControlsAndOtherKeysPass)
 
 // ---------------------------------------------------------------- settings
 
-TEST_F(MenuCommandsTest, CacheBufferSizeResizesTheCacheAndEmptiesTheStore)
+struct CacheCase {
+    const char* name;
+    int megabytes;
+    bool filtered; // a display filter on
+};
+
+void PrintTo(const CacheCase& c, std::ostream* os) { *os << c.name; }
+
+class CacheSizeTest : public MenuCommandsTest, public ::testing::WithParamInterface<CacheCase> {};
+
+// A packet as the views read it through the cache: its descriptor and its field records.
+std::vector<char> Served(PacketManager& store, int32_t position)
 {
+    std::vector<char> fields(store.ParsedLength());
+    PARSED_DATA parsed{};
+    parsed.fieldBuffer = fields.data();
+    EXPECT_EQ(store.GetPacket(position, 1, &parsed), 1) << "position " << position;
+    std::vector<char> packet(reinterpret_cast<const char*>(&parsed),
+                             reinterpret_cast<const char*>(&parsed) + offsetof(PARSED_DATA, fieldBuffer));
+    packet.insert(packet.end(), fields.begin(), fields.begin() + std::clamp(parsed.bytesUsed, 0, int(fields.size())));
+    return packet;
+}
+
+// Another cache size keeps the stored packets: the store gives them an index of the new block
+// size, and the views read them from the new cache, with or without a display filter.
+TEST_P(CacheSizeTest, ResizesTheCacheAndKeepsThePackets)
+{
+    const CacheCase& c = GetParam();
+    testsupport::Watchdog watchdog(c.name, 60s);
     Open(Plugin("Tolvane/Tolvane.so"));
     StartCapture();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Store().GetPacketCount(0) > 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Store().GetPacketCount(0) >= 300; }, kWaitMs));
     window->OnCommand(command::kPause);
+    PacketManager& store = window->Store();
+    if (c.filtered) {
+        auto* rows = FindControl<QListWidget>(window->FilterPanel(), CDisplayFilterPnl::kFilterWindowId);
+        rows->addItem(QStringLiteral("FCF=0b00000010"));
+        window->FilterPanel()->ApplyFilter();
+        ASSERT_TRUE(store.WaitForScan(kWaitMs));
+    }
+    window->UpdateStatusBar(false, 0);
+    const int all = store.GetPacketCount(0);
+    const int shown = store.GetPacketCount(1);
+    ASSERT_GT(shown, 2);
+    const std::vector<int> positions = {1, shown / 2, shown};
+    std::vector<std::vector<char>> before;
+    for (const int n : positions)
+        before.push_back(Served(store, n));
+    const std::string filterPart = Part(2);
 
     // Cancel changes nothing.
-    const int held = window->Store().GetPacketCount(0);
     window->OnCommand(command::kCacheSize);
-    EXPECT_EQ(window->Store().GetPacketCount(0), held);
+    EXPECT_EQ(store.GetPacketCount(0), all);
 
-    AnswerOk<CBufferSizeDlg>([](CBufferSizeDlg& dialog) { dialog.Edit()->setText("30"); });
+    AnswerOk<CBufferSizeDlg>([&c](CBufferSizeDlg& dialog) { dialog.Edit()->setText(QString::number(c.megabytes)); });
     window->OnCommand(command::kCacheSize);
+    EXPECT_TRUE(boxes.empty()) << "no question: nothing is lost";
     RamBufferHandler expected;
     expected.SetParsedLength(window->Host().ParsedLength());
-    ASSERT_EQ(expected.Allocate(30), 1);
-    EXPECT_EQ(window->Store().Cache().BlockCount(), expected.BlockCount());
-    EXPECT_EQ(window->Store().Cache().PacketsPerBlock(), expected.PacketsPerBlock());
-    EXPECT_EQ(window->Store().GetPacketCount(0), 0);
-    EXPECT_EQ(Part(0), " Packet count: 0");
+    ASSERT_EQ(expected.Allocate(static_cast<uint16_t>(c.megabytes)), 1);
+    EXPECT_EQ(store.Cache().BlockCount(), expected.BlockCount());
+    EXPECT_EQ(store.Cache().PacketsPerBlock(), expected.PacketsPerBlock());
+    EXPECT_EQ(store.FilterActive(), c.filtered);
+    ASSERT_TRUE(store.WaitForScan(kWaitMs));
+    EXPECT_EQ(store.GetPacketCount(0), all);
+    EXPECT_EQ(store.GetPacketCount(1), shown);
+    for (size_t i = 0; i < positions.size(); ++i)
+        EXPECT_EQ(Served(store, positions[i]), before[i]) << "position " << positions[i];
+    window->UpdateStatusBar(false, 0); // a tick of the refresh timer, after the scan
+    EXPECT_EQ(Part(0), " Packet count: " + std::to_string(all));
+    EXPECT_EQ(Part(2), filterPart);
     EXPECT_TRUE(Button(command::kStart)->isEnabled());
     EXPECT_TRUE(Button(command::kFlushOnStart)->isEnabled());
-    EXPECT_EQ(Stored<std::string>([](const CPelagorSettings& s) { return std::string(s.PacketBufferSize.c_str()); }),
-              "30");
-    // And captures into the new cache.
+
+    // The list draws its rows from the new cache.
+    window->PacketList()->SelectPacket(shown - 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        window->PacketList()->viewport()->repaint();
+        return !window->PacketList()->RepaintNeeded();
+    }, kWaitMs));
+    SaveScreen(window.get(), std::string("cache_size_kept_") + c.name);
+
+    // And a capture goes on into the new cache.
     StartCapture();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Store().GetPacketCount(0) > 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.GetPacketCount(0) > all; }, kWaitMs));
     window->OnCommand(command::kPause);
     EXPECT_TRUE(Texts().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CacheSizeTest,
+                         ::testing::Values(CacheCase{"same", 20, false}, CacheCase{"larger", 30, false},
+                                           CacheCase{"smallest", 1, false}, CacheCase{"filtered", 2, true}),
+                         [](const ::testing::TestParamInfo<CacheCase>& info) { return std::string(info.param.name); });
 
 // The size is stored as it was typed, and the next start sizes the cache by the number the
 // text begins with.
