@@ -143,7 +143,7 @@ std::string Normalized(const std::string& text)
 {
     std::string out;
     for (const char c : text) {
-        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
         if (!blank)
             out += c;
         else if (!out.empty() && out.back() != ' ')

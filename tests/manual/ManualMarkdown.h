@@ -36,7 +36,7 @@ struct Heading {
 };
 std::vector<Heading> Headings(const std::vector<Chapter>& chapters);
 
-// Line breaks, tabs and runs of blanks become one blank; blanks at both ends go.
+// Line breaks, page breaks, tabs and runs of blanks become one blank; blanks at both ends go.
 std::string Normalized(const std::string& text);
 
 } // namespace manualtest
