@@ -83,8 +83,8 @@ int CPacketListCtrl::SetSmallFont(int small)
     headingFont_ = PelagorFont("Arial Bold", small ? 7.5 : 8.5);
     subheadingFont_ = PelagorFont("Courier New", small ? 8 : 9);
     valueFont_ = PelagorFont("Courier New", small ? 8 : 9);
-    valueAdvance_ = QFontMetrics(valueFont_).horizontalAdvance(QLatin1Char('0'));
-    subheadingAdvance_ = QFontMetrics(subheadingFont_).horizontalAdvance(QLatin1Char('0'));
+    valueWidths_.SetFont(valueFont_);
+    subheadingWidths_.SetFont(subheadingFont_);
     headerWidths_.clear();
     return 1;
 }
@@ -125,16 +125,28 @@ void CPacketListCtrl::UpdateScrollBars()
 
     if (n == 0)
         extent_ = 0;
-    const int width = viewport()->width();
-    const int horizontalMaximum = extent_ - width + kHorizontalStep;
-    if (horizontalMaximum <= 0)
-        horizontalPosition_ = 0;
+    // The bar ends where the list stops scrolling, so its thumb reaches the right end.
+    const int limit = HorizontalLimit();
+    if (horizontalPosition_ > limit) {
+        horizontalPosition_ = limit;
+        viewport()->update();
+    }
     QScrollBar* horizontal = horizontalScrollBar();
-    horizontal->setRange(0, std::max(0, horizontalMaximum));
+    horizontal->setRange(0, limit);
     horizontal->setPageStep(kHorizontalStep);
     horizontal->setValue(horizontalPosition_);
     vertical->setEnabled(true);
     horizontal->setEnabled(true);
+
+    // Rows counted since the last paint, or gone since, are painted now: nothing else need
+    // repaint the list when only the count changed (a file being read, a scan, a capture).
+    if (topRow_ != paintedTop_ || std::min(n, topRow_ + rowsPerPage_ + 1) != paintedEnd_)
+        viewport()->update();
+}
+
+int CPacketListCtrl::HorizontalLimit() const
+{
+    return std::max(0, extent_ - viewport()->width() + 1);
 }
 
 void CPacketListCtrl::VerticalScroll(Scroll action, int position)
@@ -159,7 +171,7 @@ void CPacketListCtrl::VerticalScroll(Scroll action, int position)
 void CPacketListCtrl::HorizontalScroll(Scroll action, int position)
 {
     const int width = viewport()->width();
-    const int limit = std::max(0, extent_ - width + 1);
+    const int limit = HorizontalLimit();
     int value = horizontalPosition_;
     switch (action) {
     case Scroll::LineUp: value -= kHorizontalStep; break;
@@ -241,13 +253,32 @@ void CPacketListCtrl::AutoScrollStep()
 {
     if (!autoScroll_)
         return;
-    const int n = RowCount();
+    const int count = RowCount();
+    if (count <= topRow_ + rowsPerPage_)
+        return;
+    // The newest packets are counted a moment before the store can show them: a page moved
+    // past them would stay blank until then, at every step.
+    const int n = NewestShownRow(count) + 1;
     if (n <= topRow_ + rowsPerPage_)
         return;
     VerticalScroll(Scroll::Thumb, n - rowsPerPage_);
     if (timeLine_ != nullptr && n > timeLine_->FirstVisiblePacket() + timeLine_->VisiblePacketColumns())
         // Moved the way its own thumb moves it: that keeps auto-scroll on.
         timeLine_->HorizontalScroll(CPacketTimeLineCtrl::Scroll::Thumb, n - timeLine_->VisiblePacketColumns());
+}
+
+int CPacketListCtrl::NewestShownRow(int count)
+{
+    EnsureFieldBuffer();
+    if (store_ == nullptr || packet_.fieldBuffer == nullptr)
+        return count - 1;
+    // The store fills its cache in packet order: what it cannot show yet is the newest few.
+    const int oldest = std::max(0, count - kFollowLookBack);
+    for (int row = count - 1; row >= oldest; --row)
+        if (store_->GetPacket(row + 1, 0, &packet_) != 0)
+            return row;
+    // Nothing near the end is on hand: the page goes there and waits for it.
+    return count - 1;
 }
 
 // ---------------------------------------------------------------- input
@@ -347,7 +378,7 @@ void CPacketListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
     if (!isEnabled() || !InRowsArea(event->position().toPoint()))
         return;
-    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+    if (event->button() == Qt::LeftButton)
         emit packetDoubleClicked();
 }
 
@@ -362,6 +393,8 @@ void CPacketListCtrl::paintEvent(QPaintEvent*)
     const int n = RowCount();
     const int width = viewport()->width();
     const int oldExtent = extent_;
+    paintedTop_ = topRow_;
+    paintedEnd_ = std::min(n, topRow_ + rowsPerPage_ + 1);
     int bandTop = 0;
     for (int i = topRow_; i <= topRow_ + rowsPerPage_; ++i) {
         if (i >= n) {
@@ -369,9 +402,9 @@ void CPacketListCtrl::paintEvent(QPaintEvent*)
             break;
         }
         const bool selected = i == selectedRow_;
-        // After a miss the loader is busy with that row's block: asking for rows of other
-        // blocks now would only make it start over.
-        if (repaintNeeded_ || !DrawRow(painter, 3 - horizontalPosition_, bandTop + 3, i + 1, selected)) {
+        // Every row is asked for: the store keeps the load a miss started, and a row it
+        // already holds is shown whatever rows before it still wait for.
+        if (!DrawRow(painter, 3 - horizontalPosition_, bandTop + 3, i + 1, selected)) {
             // Not loaded yet: no pixels of another packet stay, and the row is asked for again.
             painter.fillRect(QRect(0, bandTop, width, kRowPitch),
                              selected ? palette().color(QPalette::Highlight) : window);
@@ -446,11 +479,7 @@ bool CPacketListCtrl::DrawRow(QPainter& painter, int x, int y, int position, boo
 const QString& CPacketListCtrl::Latin1(std::string_view text)
 {
     // One buffer for every box: no allocation per paint once it is large enough.
-    scratch_.resize(static_cast<qsizetype>(text.size()));
-    QChar* out = scratch_.data();
-    for (size_t i = 0; i < text.size(); ++i)
-        out[i] = QChar(static_cast<uchar>(text[i]));
-    return scratch_;
+    return Latin1Into(scratch_, text);
 }
 
 int CPacketListCtrl::TextWidth(const QFont& font, const QString& text) const
@@ -458,23 +487,6 @@ int CPacketListCtrl::TextWidth(const QFont& font, const QString& text) const
     if (text.isEmpty())
         return 0;
     return QFontMetrics(font).boundingRect(kMeasureRect, Qt::AlignLeft | Qt::AlignTop, text).width();
-}
-
-int CPacketListCtrl::MonospaceWidth(int advance, std::string_view text)
-{
-    // Every glyph of the fixed-pitch font has one advance: the widest line decides.
-    size_t widest = 0;
-    size_t line = 0;
-    for (const char c : text) {
-        if (c == '\n') {
-            widest = std::max(widest, line);
-            line = 0;
-        } else if (c != '\r') {
-            ++line;
-        }
-    }
-    widest = std::max(widest, line);
-    return static_cast<int>(widest) * advance;
 }
 
 int CPacketListCtrl::HeaderWidth(int fieldId, const TAB_FIELD_DEF_REC& def)
@@ -493,7 +505,7 @@ int CPacketListCtrl::HeaderWidth(int fieldId, const TAB_FIELD_DEF_REC& def)
     if (!header.empty())
         width = TextWidth(headingFont_, Latin1(header)) + 10;
     if (!subheader.empty())
-        width = std::max(width, MonospaceWidth(subheadingAdvance_, subheader) + 10);
+        width = std::max(width, subheadingWidths_.Width(subheader) + 10);
     entry.width = width;
     entry.valid = true;
     return width;
@@ -503,7 +515,7 @@ int CPacketListCtrl::BoxWidth(int fieldId, const TAB_FIELD_DEF_REC& def, std::st
 {
     int width = HeaderWidth(fieldId, def);
     if (!text.empty())
-        width = std::max(width, MonospaceWidth(valueAdvance_, text) + 10);
+        width = std::max(width, valueWidths_.Width(text) + 10);
     return width;
 }
 

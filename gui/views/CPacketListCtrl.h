@@ -11,6 +11,7 @@
 
 #include "plugin/frame/ParsedData.h"
 #include "gui/views/ScrollStep.h"
+#include "gui/views/TextWidths.h"
 
 class CPacketTimeLineCtrl;
 class FieldInfo;
@@ -33,6 +34,8 @@ public:
     static constexpr int kAutoScrollMs = 250;
     // How soon a row the store could not deliver yet is asked for again.
     static constexpr int kMissingRowPollMs = 40;
+    // How far back from the newest packet auto-scroll looks for one the store can show.
+    static constexpr int kFollowLookBack = 4096;
     static constexpr uint32_t kErrorColour = 0xF947F9;
 
     explicit CPacketListCtrl(QWidget* parent);
@@ -55,6 +58,8 @@ public:
     int TopRow() const { return topRow_; }
     int RowsPerPage() const { return rowsPerPage_; }
     int HorizontalPosition() const { return horizontalPosition_; }
+    // The horizontal position of the far right: the widest packet's end at the right edge.
+    int HorizontalLimit() const;
     int Extent() const { return extent_; }
     // A paint left a visible row undrawn: its packet was not in the cache yet.
     bool RepaintNeeded() const { return repaintNeeded_; }
@@ -74,7 +79,7 @@ public:
 signals:
     // The user scrolled by hand: the owner releases its auto-scroll button.
     void autoScrollStopped();
-    // A double-click on a row: the owner shows the packet's details.
+    // A left double-click on a row: the owner shows the packet's details.
     void packetDoubleClicked();
 
 protected:
@@ -99,8 +104,9 @@ private:
     int DrawErrorBox(QPainter& painter, int x, int y, int32_t code, int32_t dataLength, const QString* text,
                      const QColor& row, int minimumWidth);
     int TextWidth(const QFont& font, const QString& text) const;
-    static int MonospaceWidth(int advance, std::string_view text);
     const QString& Latin1(std::string_view text);
+    // The last row, counted from the newest, whose packet the store can show now.
+    int NewestShownRow(int count);
     void OnScrollAction(int action);
     void OnHorizontalAction(int action);
     bool InRowsArea(const QPoint& point) const;
@@ -118,14 +124,17 @@ private:
     QFont valueFont_;
     QFont subheadingFont_;
     QFont headingFont_;
-    // The one glyph advance of each fixed-pitch font, taken when the fonts are made.
-    int valueAdvance_ = 0;
-    int subheadingAdvance_ = 0;
+    TextWidths valueWidths_;
+    TextWidths subheadingWidths_;
     int extent_ = 0;
     int horizontalPosition_ = 0;
     int rowsPerPage_ = 0;
     int topRow_ = 0;
     int selectedRow_ = 0;
+    // The rows the last paint covered, first and one past the last: rows counted since are
+    // painted without waiting for anything else to repaint the list.
+    int paintedTop_ = -1;
+    int paintedEnd_ = -1;
     bool capturing_ = false;
     int64_t storeTimeNs_ = 0;
 

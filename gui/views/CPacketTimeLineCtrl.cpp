@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
@@ -31,6 +32,8 @@ QColor Tint(const QColor& face)
 CPacketTimeLineCtrl::CPacketTimeLineCtrl(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::StyledPanel);
+    // The view has no keys: a click leaves the focus where it was, with the packet list.
+    setFocusPolicy(Qt::NoFocus);
     // Always there, so a range change never resizes the columns under a paint.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -375,6 +378,12 @@ void CPacketTimeLineCtrl::mouseDoubleClickEvent(QMouseEvent* event)
         showSource_ = !showSource_;
         viewport()->update();
     }
+}
+
+void CPacketTimeLineCtrl::keyPressEvent(QKeyEvent* event)
+{
+    // Not the scroll area's arrow keys: Left would throw the view back to the first packet.
+    event->ignore();
 }
 
 // ---------------------------------------------------------------- painting

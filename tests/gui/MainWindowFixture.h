@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "core/host/CPelagorSettings.h"
 #include "gui/CMarlinexDlg.h"
 #include "gui/GuiPlatform.h"
+#include "gui/panels/CSetupPnl.h"
 #include "tests/support/SettingsFixture.h"
 
 namespace testsupport {
@@ -81,6 +83,18 @@ protected:
     }
 
     std::string Title() const { return window->windowTitle().toStdString(); }
+
+    // Selects the first entry of the device list whose text holds part; false when none does.
+    bool SelectDevice(const std::string& part)
+    {
+        QListWidget* devices = window->DevicePanel()->DeviceList();
+        for (int row = 0; row < devices->count(); ++row)
+            if (devices->item(row)->text().toStdString().find(part) != std::string::npos) {
+                devices->setCurrentRow(row);
+                return true;
+            }
+        return false;
+    }
 
     std::vector<platform::MessageBoxRequest> boxes;
     std::deque<platform::MessageAnswer> answers;

@@ -22,10 +22,13 @@
 #include "core/store/PacketManager.h"
 #include "core/store/ReadFileThread.h"
 #include "core/tables/FieldInfo.h"
+#include "core/tables/PelagorTable.h"
 #include "gui/ColorRef.h"
 #include "gui/views/CPacketListCtrl.h"
 #include "plugin/frame/RawPacketRec.h"
+#include "tests/gui/PacketListPixels.h"
 #include "tests/gui/ScreenShot.h"
+#include "tests/gui/ShownImage.h"
 #include "tests/support/StoreSetUp.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Watchdog.h"
@@ -78,6 +81,8 @@ constexpr FieldCase kFields[] = {
     {5, 1, 0x00FFFF, 0x000000, "Hidden", "", true, false},
     {6, 1, 0xFF00FF, 0x000000, "No width", "", false, true},
     {7, 1, 0x30A030, 0xFFFFFF, "Green", "", true, true},
+    {8, 3, 0xD0E0FF, 0x000000, "Long subheading", "Mode     Kind       Bits0-3      Bit 7   Bits 8-15   Reserved", true,
+     true},
 };
 
 class PacketListTest : public ::testing::Test {
@@ -132,6 +137,7 @@ protected:
             frame.push_back(static_cast<uint8_t>(field.text.size()));
             frame.insert(frame.end(), field.text.begin(), field.text.end());
         }
+        ASSERT_LE(frame.size(), kRawLength - kRawPacketHeaderSize);
         std::vector<uint8_t> record(kRawLength, 0);
         WriteRawPacketHeader(record.data(), RAW_PACKET_REC{0, 1000, static_cast<uint16_t>(frame.size())});
         std::memcpy(record.data() + kRawPacketHeaderSize, frame.data(), frame.size());
@@ -163,6 +169,24 @@ protected:
     uint32_t Row(int r) const { return r == list->GetSelectedPacket() ? Highlight() : Base(); }
     // Top line of row r's boxes on the page.
     int RowY(int r) const { return 3 + kPitch * (r - list->TopRow()); }
+    // The first packets' boxes, page by page: how many there are, and the packets (from 1) with
+    // a box whose text comes up to its frame.
+    std::pair<int, std::string> CrowdedPackets(int packets)
+    {
+        int boxes = 0;
+        std::string crowded;
+        for (int top = 0; top < packets; top += list->RowsPerPage()) {
+            list->VerticalScroll(Scroll::Thumb, top);
+            const QImage page = Render();
+            for (int row = top; row < std::min(packets, top + list->RowsPerPage()); ++row) {
+                const CrowdedBoxes found = FindCrowdedBoxes(page, RowY(row));
+                boxes += found.boxes;
+                if (!found.lefts.empty())
+                    crowded += std::to_string(row + 1) + " ";
+            }
+        }
+        return {boxes, crowded};
+    }
     // The column of the shadow that ends the box starting at x.
     static int BoxRight(const QImage& image, int x, int y)
     {
@@ -575,11 +599,13 @@ TEST_F(PacketListTest, OpenedFileScrolledToItsEndAndBackWhileItIsRead)
     EXPECT_EQ(At(top, 6, RowY(0) + 5), kFields[0].fill);
 }
 
-TEST_F(PacketListTest, DoubleClickOnARowAsksForItsDetails)
+TEST_F(PacketListTest, LeftDoubleClickOnARowAsksForItsDetails)
 {
     AddMany(2, {0, 0, 0, 0, 0, {{7, "x"}}});
     QSignalSpy details(list.get(), &CPacketListCtrl::packetDoubleClicked);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(50, 20));
+    EXPECT_EQ(details.count(), 1);
+    QTest::mouseDClick(list->viewport(), Qt::RightButton, {}, QPoint(50, 20));
     EXPECT_EQ(details.count(), 1);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(50, 4 * kPitch));
     EXPECT_EQ(details.count(), 1);
@@ -587,6 +613,133 @@ TEST_F(PacketListTest, DoubleClickOnARowAsksForItsDetails)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(50, 20));
     EXPECT_EQ(details.count(), 1);
 }
+
+// The main window's refresh only updates the ranges when the count changes (a file being
+// read, a filter scan, a capture): the rows counted since are painted all the same.
+TEST_F(PacketListTest, RowsCountedSinceTheLastPaintArePaintedWhenTheRangesAreUpdated)
+{
+    list->viewport()->repaint();
+    ASSERT_EQ(ShownRows(ShownImage(list->viewport()), 3), "...");
+    AddMany(3, {0, 0, 0, 0, 0, {{7, "x"}}});
+    list->UpdateScrollBars();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownRows(ShownImage(list->viewport()), 3) == "XXX"; }, 5000))
+        << ShownRows(ShownImage(list->viewport()), 3);
+    // Counted later, below the rows shown: the page fills.
+    AddMany(10, {0, 0, 0, 0, 0, {{7, "x"}}});
+    list->UpdateScrollBars();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownRows(ShownImage(list->viewport()), 6) == "XXXXXX"; }, 5000))
+        << ShownRows(ShownImage(list->viewport()), 6);
+}
+
+TEST_F(PacketListTest, HorizontalBarEndsWhereTheListStopsScrolling)
+{
+    list->resize(500, list->height());
+    QScrollBar* bar = list->horizontalScrollBar();
+    int length = 1;
+    for (const int overflow : {10, 200, 700}) {
+        SCOPED_TRACE(overflow);
+        // Wider packets until the widest is that much wider than the list.
+        while (list->Extent() - list->viewport()->width() < overflow && length < 58) {
+            const std::string text(static_cast<size_t>(length++), 'w');
+            Add({0, 0, 0, 0, 0, {{7, text}, {7, text}, {7, text}}});
+            list->SelectPacket(list->RowCount() - 1);
+            Render();
+        }
+        const int limit = list->Extent() - list->viewport()->width() + 1;
+        ASSERT_GT(limit, overflow);
+        EXPECT_EQ(list->HorizontalLimit(), limit);
+        EXPECT_EQ(bar->maximum(), limit);
+        EXPECT_EQ(bar->pageStep(), CPacketListCtrl::kHorizontalStep);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        EXPECT_EQ(list->HorizontalPosition(), limit);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        EXPECT_EQ(list->HorizontalPosition(), 0);
+    }
+}
+
+// A hex dump of length characters, as the decoders write them.
+std::string Dump(int length)
+{
+    std::string text;
+    for (int i = 0; static_cast<int>(text.size()) < length; ++i)
+        text += i % 3 == 2 ? ' ' : "0123456789ABCDEF"[(i * 7) % 16];
+    return text;
+}
+
+// Texts are measured as their fonts draw them: a fixed-pitch glyph does not advance by a
+// whole pixel, so a box sized by whole advances cuts a long text off at both ends.
+TEST_F(PacketListTest, TextsOfEveryLengthFitTheirBoxesInBothFontSizes)
+{
+    list->resize(1400, 20 * kPitch + 40);
+    int packets = 0;
+    for (const int length : {1, 2, 3, 7, 12, 20, 33, 47, 64, 80, 99, 120, 150})
+        for (const uint8_t field : {0, 2, 3, 4, 8}) {
+            Add({0, 0, 0, 0, 0, {{field, Dump(length)}}});
+            Add({0, 0, 0, 0, 0, {{field, "two\n" + Dump(length)}}});
+            packets += 2;
+        }
+    for (const int small : {0, 1}) {
+        SCOPED_TRACE(small);
+        list->SetSmallFont(small);
+        const auto [boxes, crowded] = CrowdedPackets(packets);
+        EXPECT_EQ(crowded, "");
+        EXPECT_EQ(boxes, packets);
+    }
+    list->SetSmallFont(0);
+    list->VerticalScroll(Scroll::Thumb, 90); // from 80 characters on
+    Render();
+    SaveScreen(list.get(), "packet_list_long_texts");
+}
+
+// Every field of a shipped protocol's catalogue, shown, with its heading and subheading.
+class ShippedCatalogue : public PacketListTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override
+    {
+        {
+            // Tolvane's tables name the fields by its plug-in's own names.
+            PluginHandler names;
+            if (GetParam() == "Tolvane") {
+                const std::string plugin = std::string(PELAGOR_TEST_PROTOCOLS_DIR) + "/Tolvane/Tolvane.so";
+                ASSERT_EQ(names.Load(plugin.c_str(), ""), 1) << names.LoadErrorText();
+                PelagorTable::SetPluginHandler(&names);
+            }
+            FieldInfo loaded;
+            const int read = loaded.Load(std::string(PELAGOR_TEST_PROTOCOLS_DIR) + "/" + GetParam());
+            PelagorTable::SetPluginHandler(nullptr);
+            ASSERT_EQ(read, 1);
+            defs = loaded.FieldDefs();
+        }
+        PacketListTest::SetUp();
+        for (size_t id = 0; id < defs.size(); ++id) {
+            TAB_FIELD_DEF_REC def = defs[id];
+            def.SHOW = 1;
+            ASSERT_EQ(shipped.AddFieldDef(static_cast<int>(id), def), 1);
+        }
+        list->SetFieldInfo(&shipped);
+    }
+
+    std::vector<TAB_FIELD_DEF_REC> defs;
+    FieldInfo shipped;
+};
+
+TEST_P(ShippedCatalogue, HeadingsAndSubheadingsFitTheirBoxes)
+{
+    list->resize(1400, 20 * kPitch + 40);
+    ASSERT_GT(defs.size(), 5u);
+    ASSERT_LE(defs.size(), 256u);
+    for (size_t id = 0; id < defs.size(); ++id)
+        Add({0, 0, 0, 0, 0, {{static_cast<uint8_t>(id), "0"}}});
+    const int packets = static_cast<int>(defs.size());
+    // Packet n shows field n - 1.
+    const auto [boxes, crowded] = CrowdedPackets(packets);
+    EXPECT_EQ(crowded, "");
+    EXPECT_EQ(boxes, packets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, ShippedCatalogue, ::testing::Values("Generic", "Fennet", "Tolvane"),
+                         [](const auto& info) { return info.param; });
 
 TEST_F(PacketListTest, PageOfEveryKindOfRow)
 {

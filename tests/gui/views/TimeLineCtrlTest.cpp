@@ -375,6 +375,27 @@ TEST_F(TimeLineTest, ClickSelectsInThePacketListAndStopsAutoScroll)
     Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 160, 60);
 }
 
+// The view has no keys of its own: a click leaves the focus where it was, and an arrow key
+// that reaches the view anyway does not move it.
+TEST_F(TimeLineTest, TakesNoFocusAndNoKeys)
+{
+    for (int i = 0; i < 300; ++i)
+        Add({});
+    list->UpdateScrollBars();
+    view->UpdateScrollBars();
+    view->ScrollTo(100);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    for (const int x : {60, 200}) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(x, 60));
+        EXPECT_EQ(QApplication::focusWidget(), nullptr) << x;
+    }
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp}) {
+        QTest::keyClick(view.get(), key);
+        EXPECT_EQ(view->FirstVisiblePacket(), 100) << key;
+    }
+}
+
 TEST_F(TimeLineTest, TheListsAutoScrollStepMovesTheViewAndKeepsAutoScrollOn)
 {
     for (int i = 0; i < 300; ++i)
