@@ -201,6 +201,13 @@ TEST_F(Road, LauncherCaptureFilterSaveReopenAndClose)
     EXPECT_GT(timeLinePage, 0);
     EXPECT_EQ(filtered - report.Number("timeLine.filtered.horizontalMax"), timeLinePage);
     EXPECT_EQ(captured - report.Number("timeLine.reopened.horizontalMax"), timeLinePage);
+    // The list shows its whole page on each of its screens: the first rows read back among
+    // them, with nothing clicked in between.
+    for (const std::string when : {"list.captured", "list.filtered", "reopened", "list.reopened"}) {
+        EXPECT_GT(report.Number(when + ".rowsOnPage"), 0) << when;
+        EXPECT_EQ(report.Number(when + ".rowsShown"), report.Number(when + ".rowsOnPage")) << when;
+    }
+
     // The nodes: the time line names them (under its heading, after the row of unregistered
     // and broadcast frames), the address book lists them (under its heading); the same ones
     // once the file is read back.

@@ -1,10 +1,10 @@
 #include "tests/e2e/agent/InkLines.h"
 
 #include <QImage>
-#include <QPixmap>
 #include <QRect>
-#include <QScreen>
 #include <QWidget>
+
+#include "tests/gui/ShownImage.h"
 
 namespace {
 
@@ -15,15 +15,10 @@ constexpr int kInk = 100;
 
 int InkLines(QWidget* widget, const QRect& area)
 {
-    QWidget* top = widget->window();
-    QScreen* screen = top->screen();
-    if (screen == nullptr)
+    const QImage shown = ShownImage(widget);
+    if (shown.isNull())
         return -1;
-    const QRect shown = area.intersected(widget->rect()).translated(widget->mapTo(top, QPoint(0, 0)));
-    const QImage image =
-        screen->grabWindow(top->winId(), shown.x(), shown.y(), shown.width(), shown.height()).toImage();
-    if (image.isNull())
-        return -1;
+    const QImage image = shown.copy(area.intersected(widget->rect()));
     int lines = 0;
     bool inLine = false;
     for (int y = 0; y < image.height(); ++y) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -27,6 +28,8 @@
 #include "tests/e2e/agent/InkLines.h"
 #include "tests/e2e/agent/ReportWriter.h"
 #include "tests/e2e/agent/UserHand.h"
+#include "tests/gui/PacketListPixels.h"
+#include "tests/gui/ShownImage.h"
 
 namespace {
 
@@ -63,6 +66,8 @@ constexpr int kNameColumnWidth = 60;
 
 // Ticks a value must stay the same to count as settled: longer than the window's refresh.
 constexpr int kSettledTicks = 10;
+// Ticks after that which the list has to show its whole page: a few of the window's refreshes.
+constexpr int kListPageTicks = 25;
 
 QFileDialog* OpenFileDialog()
 {
@@ -162,6 +167,29 @@ bool MarlinexRoad::ChooseTab(const QString& caption)
     QWidget* tabs = userhand::Control<QWidget>(window_, kPanelTabsId);
     QTabBar* bar = tabs != nullptr ? tabs->findChild<QTabBar*>() : nullptr;
     return bar != nullptr && userhand::ClickTab(bar, caption);
+}
+
+std::string MarlinexRoad::ListPage() const
+{
+    QAbstractScrollArea* list = PacketList();
+    if (list == nullptr)
+        return std::string();
+    const long long filtered = FilteredPackets();
+    const long long count = filtered >= 0 ? filtered : Packets();
+    const long long top = list->verticalScrollBar()->value();
+    const long long perPage = list->viewport()->height() / listpixels::kPitch;
+    return ShownRows(ShownImage(list->viewport()), static_cast<int>(std::clamp(count - top, 0LL, perPage)));
+}
+
+bool MarlinexRoad::ListPageShown(const std::string& name)
+{
+    const std::string page = ListPage();
+    const bool whole = !page.empty() && page.find('.') == std::string::npos;
+    if (!whole && sameTicks_ < kSettledTicks + kListPageTicks)
+        return false;
+    report_.Value(name + ".rowsOnPage", static_cast<long long>(page.size()));
+    report_.Value(name + ".rowsShown", static_cast<long long>(std::count(page.begin(), page.end(), 'X')));
+    return true;
 }
 
 void MarlinexRoad::ReportViews(const std::string& when, const std::string& screen)
@@ -285,7 +313,8 @@ void MarlinexRoad::AddViewSteps(const std::string& when)
 {
     runner_.Add({"the packet list (" + when + ")", {}, [this, when] {
                      QAbstractScrollArea* list = PacketList();
-                     if (list == nullptr || !Settled(list->verticalScrollBar()->maximum()))
+                     if (list == nullptr || !Settled(list->verticalScrollBar()->maximum()) ||
+                         !ListPageShown("list." + when))
                          return false;
                      ReportViews(when, "list_" + when);
                      return true;
@@ -480,7 +509,7 @@ void MarlinexRoad::AddFileSteps()
     AddFileNameSteps("A is opened", QStringLiteral("A.pld"), QDialogButtonBox::Open);
     runner_.Add({"A is read back whole", {}, [this] {
                      const long long packets = Packets();
-                     if (packets != captured_ || !Settled(packets))
+                     if (packets != captured_ || !Settled(packets) || !ListPageShown("reopened"))
                          return false;
                      report_.Value("reopened", packets);
                      runner_.Screen(window_, "reopened");

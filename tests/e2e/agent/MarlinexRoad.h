@@ -45,6 +45,12 @@ private:
     // itself with no class name of its own (the list and the address book have theirs).
     QAbstractScrollArea* TimeLine() const;
     bool ChooseTab(const QString& caption);
+    // The rows of the list's page that hold a counted packet, as the display shows them: 'X' a
+    // row drawn, '.' a row left blank.
+    std::string ListPage() const;
+    // Once the list's page is whole, or the list has had a few refreshes for it since the
+    // step's value settled: reports how many of the page's rows it shows under name.
+    bool ListPageShown(const std::string& name);
     // Reports what the views show and writes a screen of the window.
     void ReportViews(const std::string& when, const std::string& screen);
     QString File(const QString& name) const;

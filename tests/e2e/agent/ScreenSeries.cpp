@@ -2,12 +2,11 @@
 
 #include <cstdio>
 
-#include <QDir>
-#include <QPixmap>
-#include <QScreen>
+#include <QImage>
 #include <QWidget>
 
 #include "tests/gui/ScreenShot.h"
+#include "tests/gui/ShownImage.h"
 
 std::string ScreenSeries::Save(QWidget* window, const std::string& name)
 {
@@ -15,13 +14,7 @@ std::string ScreenSeries::Save(QWidget* window, const std::string& name)
     std::snprintf(number, sizeof number, "_%02d_", ++taken_);
     const std::string file = prefix_ + number + name;
     QWidget* top = window->window();
-    QScreen* screen = top->screen();
-    const QPixmap shown = screen != nullptr ? screen->grabWindow(top->winId()) : QPixmap();
+    const QImage shown = ShownImage(top);
     // A platform that cannot give back what it shows: what the widget draws now.
-    if (shown.isNull())
-        return SaveScreen(top, file).toStdString();
-    QDir().mkpath(QStringLiteral(PELAGOR_SCREENS_DIR));
-    const QString path = QStringLiteral(PELAGOR_SCREENS_DIR "/") + QString::fromStdString(file) + ".png";
-    shown.save(path);
-    return path.toStdString();
+    return (shown.isNull() ? SaveScreen(top, file) : SaveScreen(shown, file)).toStdString();
 }
