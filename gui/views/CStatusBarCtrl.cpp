@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include <qdrawutil.h>
+
 #include <QEvent>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QToolTip>
 
 namespace {
@@ -27,6 +30,10 @@ void CStatusBarCtrl::SetParts(const std::vector<int>& rightEdges, const std::vec
 {
     const int iconRoom = kIconSize + kPadding;
     const int frameRoom = 2 * (kFrame + kPadding) + kPartGap;
+    for (const Part& part : parts_) {
+        delete part.icon;
+        delete part.text;
+    }
     parts_.clear();
     int left = 0;
     int shift = 0;
@@ -39,43 +46,75 @@ void CStatusBarCtrl::SetParts(const std::vector<int>& rightEdges, const std::vec
                 right = left + needed;
             }
         }
-        parts_.push_back(Part{right, QString(), QIcon(), QString()});
+        // Plain children, not items of the bar's layout: the bar places them in their boxes.
+        auto* icon = new QLabel(this);
+        icon->hide();
+        auto* text = new QLabel(this);
+        text->setTextFormat(Qt::PlainText);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        text->show();
+        parts_.push_back(Part{right, icon, text, QString()});
         if (right >= 0)
             left = right;
     }
+    PlaceLabels();
     update();
+}
+
+void CStatusBarCtrl::PlaceLabels()
+{
+    for (int part = 0; part < PartCount(); ++part) {
+        const QRect inside = PartRect(part).adjusted(kFrame + kPadding, kFrame, -kFrame - kPadding, -kFrame);
+        QRect textRect = inside;
+        const Part& p = parts_[part];
+        if (!p.icon->isHidden()) {
+            const QRect icon(inside.left(), inside.top() + (inside.height() - kIconSize) / 2,
+                             std::min(kIconSize, std::max(inside.width(), 0)), kIconSize);
+            p.icon->setGeometry(icon);
+            textRect.setLeft(icon.right() + 1 + kPadding);
+        }
+        p.text->setGeometry(textRect.width() > 0 ? textRect : QRect());
+    }
 }
 
 void CStatusBarCtrl::SetText(int part, const QString& text)
 {
-    if (Valid(part) && parts_[part].text != text) {
-        parts_[part].text = text;
-        update(PartRect(part));
-    }
+    if (Valid(part))
+        parts_[part].text->setText(text);
 }
 
 QString CStatusBarCtrl::Text(int part) const
 {
-    return Valid(part) ? parts_[part].text : QString();
+    return Valid(part) ? parts_[part].text->text() : QString();
 }
 
 void CStatusBarCtrl::SetIcon(int part, const QIcon& icon)
 {
     if (!Valid(part))
         return;
-    parts_[part].icon = icon;
-    update(PartRect(part));
+    QLabel* label = parts_[part].icon;
+    if (icon.isNull()) {
+        label->clear();
+        label->hide();
+    } else {
+        label->setPixmap(icon.pixmap(kIconSize, kIconSize));
+        label->show();
+    }
+    PlaceLabels();
 }
 
 bool CStatusBarCtrl::HasIcon(int part) const
 {
-    return Valid(part) && !parts_[part].icon.isNull();
+    return Valid(part) && !parts_[part].icon->isHidden();
 }
 
 void CStatusBarCtrl::SetTipText(int part, const QString& text)
 {
-    if (Valid(part))
-        parts_[part].tip = text;
+    if (!Valid(part))
+        return;
+    parts_[part].tip = text;
+    parts_[part].text->setToolTip(text);
+    parts_[part].icon->setToolTip(text);
 }
 
 QString CStatusBarCtrl::TipText(int part) const
@@ -102,7 +141,8 @@ int CStatusBarCtrl::PartAt(const QPoint& point) const
 
 QSize CStatusBarCtrl::sizeHint() const
 {
-    const int height = std::max(fontMetrics().height(), kIconSize) + 2 * (kFrame + kPadding) + kTopBorder + kBottomBorder;
+    const int inside = std::max(fontMetrics().height(), kIconSize) + 2 * (kFrame + kPadding);
+    const int height = inside + kTopBorder + kBottomBorder;
     return {QStatusBar::sizeHint().width(), std::max(QStatusBar::sizeHint().height(), height)};
 }
 
@@ -114,6 +154,7 @@ QSize CStatusBarCtrl::minimumSizeHint() const
 
 bool CStatusBarCtrl::event(QEvent* event)
 {
+    // The frame of a part shows its tip as its labels do.
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int part = PartAt(help->pos());
@@ -126,27 +167,19 @@ bool CStatusBarCtrl::event(QEvent* event)
     return QStatusBar::event(event);
 }
 
+void CStatusBarCtrl::resizeEvent(QResizeEvent* event)
+{
+    QStatusBar::resizeEvent(event);
+    PlaceLabels();
+}
+
 void CStatusBarCtrl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    painter.setFont(font());
     for (int part = 0; part < PartCount(); ++part) {
         const QRect box = PartRect(part);
-        if (box.isEmpty())
-            continue;
-        qDrawShadePanel(&painter, box, palette(), true, kFrame);
-        QRect inside = box.adjusted(kFrame + kPadding, kFrame, -kFrame - kPadding, -kFrame);
-        painter.save();
-        painter.setClipRect(box.adjusted(kFrame, kFrame, -kFrame, -kFrame));
-        const Part& p = parts_[part];
-        if (!p.icon.isNull()) {
-            const QRect icon(inside.left(), inside.top() + (inside.height() - kIconSize) / 2, kIconSize, kIconSize);
-            p.icon.paint(&painter, icon);
-            inside.setLeft(icon.right() + 1 + kPadding);
-        }
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(inside, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, p.text);
-        painter.restore();
+        if (!box.isEmpty())
+            qDrawShadePanel(&painter, box, palette(), true, kFrame);
     }
 }

@@ -7,12 +7,14 @@
 #include <QString>
 
 class QEvent;
+class QLabel;
 class QPaintEvent;
+class QResizeEvent;
 
 // A status bar of fixed parts, each given by its right edge; -1 reaches the window's edge.
 // The bar draws its parts itself, as a native one does: each part is a sunken box from the
-// edge of the part before it to 2 pixels short of its own edge, with its icon and its text
-// inside, cut at the box.
+// edge of the part before it to 2 pixels short of its own edge. Its icon and its text are
+// labels inside the box, cut at its frame.
 class CStatusBarCtrl : public QStatusBar {
 public:
     // The gap between two parts' boxes.
@@ -41,16 +43,19 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Part {
         int right; // -1: the bar's right edge
-        QString text;
-        QIcon icon;
+        QLabel* icon;
+        QLabel* text;
         QString tip;
     };
     bool Valid(int part) const { return part >= 0 && part < PartCount(); }
     int PartAt(const QPoint& point) const;
+    // Puts each part's labels inside its box.
+    void PlaceLabels();
 
     std::vector<Part> parts_;
 };

@@ -108,6 +108,14 @@ TEST(StatusBarCtrlTest, EachPartIsASunkenBoxWithItsTextCutAtItsEdge)
             for (int y = box.top() + 1; y < box.bottom(); ++y)
                 inked += IsText(Pixel(image, x, y), ground) ? 1 : 0;
         EXPECT_GT(inked, 10);
+        // The text is a label inside the box, where whoever reads the window finds it.
+        int labels = 0;
+        for (const QLabel* label : bar->findChildren<QLabel*>())
+            if (label->text() == texts[part]) {
+                ++labels;
+                EXPECT_TRUE(box.contains(label->geometry())) << label->text().toStdString();
+            }
+        EXPECT_EQ(labels, 1);
     }
     EXPECT_TRUE(bar->HasIcon(2));
     bar->SetIcon(2, QIcon());
