@@ -255,6 +255,36 @@ TEST_F(Renderer, KeepsTablesPicturesAndHeadingsWithWhatTheyBelongTo)
     }
 }
 
+TEST_F(Renderer, BreaksALongTableBetweenRowsAndRepeatsItsHeader)
+{
+    // Rows of several lines each, far more than a page holds.
+    std::string table = "# Chapter\n\nText before the table.\n\n| Key | Value |\n|---|---|\n";
+    const int rows = 60;
+    for (int row = 1; row <= rows; ++row) {
+        table += "| K" + std::to_string(row) + " | BEGIN-" + std::to_string(row) + " ";
+        for (int word = 0; word < 40; ++word)
+            table += "word ";
+        table += "END-" + std::to_string(row) + " |\n";
+    }
+    const CommandRun run = Render({Write("01-chapter.md", table)});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const int pages = PageCount(Out());
+    ASSERT_GE(pages, 5); // the title, the contents and at least three pages of table
+    for (int row = 1; row <= rows; ++row) {
+        const std::string n = std::to_string(row);
+        EXPECT_GT(PageHolding(Out(), {"BEGIN-" + n + " ", "END-" + n + "\n"}), 0) << "row " << n;
+    }
+    // Every page of the table starts with its header.
+    for (int page = 3; page <= pages; ++page) {
+        const std::vector<std::string> lines = PageLines(Out(), page);
+        const auto header = std::find_if(lines.begin(), lines.end(),
+                                         [](const std::string& line) { return line.find("Value") != std::string::npos; });
+        const auto firstRow = std::find_if(lines.begin(), lines.end(),
+                                           [](const std::string& line) { return line.find(" BEGIN-") != std::string::npos; });
+        EXPECT_TRUE(header != lines.end() && header < firstRow) << "page " << page;
+    }
+}
+
 TEST_F(Renderer, RefusesWhatItCannotShowAndLeavesNoFileBehind)
 {
     struct Case {

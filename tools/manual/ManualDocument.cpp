@@ -34,6 +34,14 @@ int PicturesAskedFor(const QString& markdown)
     return static_cast<int>(markdown.count(picture));
 }
 
+// The factor of a picture's title "zoom <factor>"; 1 for any other title.
+double Zoom(const QString& title)
+{
+    static const QRegularExpression zoom(QStringLiteral("^zoom ([0-9]+(\\.[0-9]+)?)$"));
+    const QRegularExpressionMatch match = zoom.match(title.trimmed());
+    return match.hasMatch() ? match.captured(1).toDouble() : 1.0;
+}
+
 void Center(QTextDocument& document)
 {
     QTextCursor cursor(&document);
@@ -57,36 +65,33 @@ bool ManualDocument::Load(const QString& titlePage, const QStringList& chapters,
     if (!PlacePictures(titlePage_, pictures, textWidth, false, error) ||
         !AllPicturesPlaced(PicturesAskedFor(title), pictureCount_, titlePage, error))
         return false;
-    const int titlePictures = pictureCount_;
 
-    QString markdown;
-    for (const QString& chapter : chapters) {
-        QString text;
-        if (!ReadText(chapter, &text, error))
+    for (const QString& path : chapters) {
+        QString markdown;
+        if (!ReadText(path, &markdown, error))
             return false;
-        markdown += text + QStringLiteral("\n\n");
+        auto chapter = std::make_unique<QTextDocument>();
+        chapter->setMarkdown(markdown);
+        ManualStyle::Apply(*chapter);
+        const int before = pictureCount_;
+        if (!NumberHeadings(*chapter, error) || !PlacePictures(*chapter, pictures, textWidth, true, error) ||
+            !AllPicturesPlaced(PicturesAskedFor(markdown), pictureCount_ - before, path, error))
+            return false;
+        chapters_.push_back(std::move(chapter));
     }
-    body_.setMarkdown(markdown);
-    ManualStyle::Apply(body_);
-    if (!NumberHeadings(error))
-        return false;
-    return PlacePictures(body_, pictures, textWidth, true, error) &&
-           AllPicturesPlaced(PicturesAskedFor(markdown), pictureCount_ - titlePictures,
-                             chapters.join(QStringLiteral(", ")), error);
+    return true;
 }
 
-bool ManualDocument::NumberHeadings(QString* error)
+bool ManualDocument::NumberHeadings(QTextDocument& document, QString* error)
 {
-    int chapter = 0;
-    int section = 0;
-    for (QTextBlock block = body_.begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const int level = block.blockFormat().headingLevel();
         QString number;
         if (level == 1) {
-            number = QString::number(++chapter);
-            section = 0;
+            number = QString::number(++chapterNumber_);
+            sectionNumber_ = 0;
         } else if (level == 2) {
-            number = QStringLiteral("%1.%2").arg(chapter).arg(++section);
+            number = QStringLiteral("%1.%2").arg(chapterNumber_).arg(++sectionNumber_);
         } else {
             continue;
         }
@@ -135,10 +140,12 @@ bool ManualDocument::PlacePictures(QTextDocument& document, const Pictures& pict
                 return false;
             }
             document.addResource(QTextDocument::ImageResource, QUrl(name), image);
-            const double width = image.width() / pictures.scale;
+            // A small picture can ask to be shown larger: ![text](file "zoom 1.5").
+            const double zoom = Zoom(format.stringProperty(QTextFormat::ImageTitle));
+            const double width = image.width() / pictures.scale * zoom;
             const double shrink = std::min(1.0, textWidth / width);
             format.setWidth(width * shrink);
-            format.setHeight(image.height() / pictures.scale * shrink);
+            format.setHeight(image.height() / pictures.scale * zoom * shrink);
             cursor.setPosition(fragment.position());
             cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
             cursor.setCharFormat(format);

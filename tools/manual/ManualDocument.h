@@ -1,12 +1,17 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include <QString>
 #include <QStringList>
 #include <QTextDocument>
 
-// The manual's text as documents: the title page, and the chapters read from Markdown as one
-// body with numbered headings, its pictures loaded from the pictures folder, each picture
-// fitted to the text width and followed by its caption (the picture's alternative text).
+// The manual's text as documents: the title page, and one document per chapter file read from
+// Markdown, its headings numbered through the manual, its pictures loaded from the pictures
+// folder, each picture
+// fitted to the text width and followed by its caption (the picture's alternative text). A
+// picture is shown at the size of the window it shows, or larger with the title "zoom <factor>".
 class ManualDocument {
 public:
     struct Pictures {
@@ -21,7 +26,9 @@ public:
               QString* error);
 
     QTextDocument& TitlePage() { return titlePage_; }
-    QTextDocument& Body() { return body_; }
+    // Each starts a page; they are laid out one by one, so that a page break in one does not
+    // make the others be laid out again.
+    const std::vector<std::unique_ptr<QTextDocument>>& Chapters() const { return chapters_; }
     int PictureCount() const { return pictureCount_; }
 
 private:
@@ -29,9 +36,12 @@ private:
     bool PlacePictures(QTextDocument& document, const Pictures& pictures, double textWidth, bool withCaptions,
                        QString* error);
     static bool AllPicturesPlaced(int asked, int placed, const QString& where, QString* error);
-    bool NumberHeadings(QString* error);
+    bool NumberHeadings(QTextDocument& document, QString* error);
 
     QTextDocument titlePage_;
-    QTextDocument body_;
+    std::vector<std::unique_ptr<QTextDocument>> chapters_;
     int pictureCount_ = 0;
+    // The last chapter and section number given.
+    int chapterNumber_ = 0;
+    int sectionNumber_ = 0;
 };

@@ -1,8 +1,8 @@
 #include "tools/manual/ManualPaginator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include <QAbstractTextDocumentLayout>
@@ -10,6 +10,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextTable>
+
+#include "tools/manual/TableSplit.h"
 
 namespace {
 
@@ -18,12 +21,8 @@ struct Element {
     QTextBlock block;
     QTextFrame* frame = nullptr;
 
-    int Position() const { return frame != nullptr ? frame->firstPosition() : block.position(); }
     bool IsHeading() const { return frame == nullptr && block.blockFormat().headingLevel() > 0; }
-    bool IsCode() const
-    {
-        return frame == nullptr && block.blockFormat().hasProperty(QTextFormat::BlockCodeFence);
-    }
+    bool IsCode() const { return frame == nullptr && block.blockFormat().hasProperty(QTextFormat::BlockCodeFence); }
     bool IsPicture() const
     {
         return frame == nullptr && block.begin() != block.end() && block.begin().fragment().charFormat().isImageFormat();
@@ -34,12 +33,24 @@ struct Element {
     {
         return frame == nullptr && !IsHeading() && !IsCode() && block.text().trimmed().endsWith(QLatin1Char(':'));
     }
+    bool StartsPage() const
+    {
+        const QTextFormat format = frame != nullptr ? QTextFormat(frame->frameFormat()) : QTextFormat(block.blockFormat());
+        return format.intProperty(QTextFormat::PageBreakPolicy) & QTextFormat::PageBreak_AlwaysBefore;
+    }
+};
+
+// What the next fix of the pages is: a page break before an element, or, for a table longer
+// than a page, a split before the row that the page's end would cut.
+struct Fix {
+    size_t element;
+    int splitRow = -1;
 };
 
 class Pages {
 public:
     explicit Pages(QTextDocument& document)
-        : document_(document), layout_(*document.documentLayout()), height_(document.pageSize().height())
+        : layout_(*document.documentLayout()), height_(document.pageSize().height())
     {
         QTextFrame* root = document.rootFrame();
         for (QTextFrame::iterator it = root->begin(); !it.atEnd(); ++it) {
@@ -54,38 +65,42 @@ public:
     {
         for (size_t i = 1; i < elements_.size(); ++i)
             if (elements_[i].IsHeading() && elements_[i].block.blockFormat().headingLevel() == 1)
-                Break(i);
+                Apply({i});
     }
 
-    // The first place that needs a break, or none.
-    std::optional<size_t> NextBreak() const
+    std::optional<Fix> NextFix() const
     {
         for (size_t i = 0; i < elements_.size(); ++i) {
-            if ((elements_[i].IsHeading() || elements_[i].LeadsIn()) && i + 1 < elements_.size() && LeftAlone(i)) {
-                const size_t start = elements_[i].LeadsIn() && i > 0 && elements_[i - 1].IsHeading() ? i - 1 : i;
-                if (!broken_.count(start))
-                    return start;
-            }
             const Element& element = elements_[i];
+            if ((element.IsHeading() || element.LeadsIn()) && i + 1 < elements_.size() && LeftAlone(i)) {
+                const size_t start = element.LeadsIn() && i > 0 && elements_[i - 1].IsHeading() ? i - 1 : i;
+                if (!elements_[start].StartsPage())
+                    return Fix{start};
+            }
             if (element.frame == nullptr && !element.IsCode() && !element.IsPicture())
                 continue;
             const size_t last = UnitEnd(i);
             const QRectF unit = Rect(i).united(Rect(last));
-            if (unit.height() < height_ && Page(unit.top()) != Page(unit.bottom() - 1)) {
+            if (Page(unit.top()) != Page(unit.bottom() - 1)) {
                 const size_t start = LeadIn(i);
-                if (!broken_.count(start))
-                    return start;
+                auto* table = qobject_cast<QTextTable*>(element.frame);
+                const int row = unit.height() < height_ || table == nullptr ? -1 : CutRow(*table);
+                if (table != nullptr && row > table->format().headerRowCount())
+                    return Fix{i, row};
+                if (!elements_[start].StartsPage() && (unit.height() < height_ || row >= 0))
+                    return Fix{start};
             }
             i = last;
         }
         return std::nullopt;
     }
 
-    void Break(size_t index)
+    void Apply(const Fix& fix)
     {
-        broken_.insert(index);
-        const Element& element = elements_[index];
-        if (element.frame != nullptr) {
+        const Element& element = elements_[fix.element];
+        if (fix.splitRow >= 0) {
+            SplitTableAt(*qobject_cast<QTextTable*>(element.frame), fix.splitRow, layout_);
+        } else if (element.frame != nullptr) {
             QTextFrameFormat format = element.frame->frameFormat();
             format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             element.frame->setFrameFormat(format);
@@ -94,10 +109,11 @@ public:
             format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             QTextCursor(element.block).mergeBlockFormat(format);
         }
-        // The layout redoes only part of the document after a change of format, and leaves
-        // some blocks after a moved table without lines: lay it all out again.
-        document_.markContentsDirty(0, document_.characterCount());
-        layout_.documentSize();
+        // The layout redoes only part of the document after a change, and leaves some blocks
+        // after a moved table without lines: lay out again all that follows.
+        QTextDocument& document = *layout_.document();
+        const int from = element.frame != nullptr ? element.frame->firstPosition() - 1 : element.block.position();
+        document.markContentsDirty(from, document.characterCount() - from);
     }
 
 private:
@@ -109,6 +125,23 @@ private:
     }
 
     int Page(double y) const { return static_cast<int>(std::floor(y / height_)); }
+
+    // The first row below the header whose cells a page's end cuts; -1 when none.
+    int CutRow(QTextTable& table) const
+    {
+        for (int row = 0; row < table.rows(); ++row) {
+            double top = 1e300;
+            double bottom = -1e300;
+            for (int column = 0; column < table.columns(); ++column) {
+                const QTextTableCell cell = table.cellAt(row, column);
+                top = std::min(top, layout_.blockBoundingRect(cell.firstCursorPosition().block()).top());
+                bottom = std::max(bottom, layout_.blockBoundingRect(cell.lastCursorPosition().block()).bottom());
+            }
+            if (Page(top) != Page(bottom - 1))
+                return row;
+        }
+        return -1;
+    }
 
     // The last element that must stay on the page of element index: a table alone, a run of
     // code, a picture with its caption.
@@ -142,8 +175,6 @@ private:
     // later page.
     bool LeftAlone(size_t index) const
     {
-        if (broken_.count(index))
-            return false;
         const QRectF line = Rect(index);
         if (elements_[index].LeadsIn() && line.height() >= height_ / 8)
             return false; // a long paragraph: its last lines go with what follows anyway
@@ -152,20 +183,23 @@ private:
         return Page(line.top()) != Page(next.top() + firstLines - 1);
     }
 
-    QTextDocument& document_;
     QAbstractTextDocumentLayout& layout_;
     double height_;
     std::vector<Element> elements_;
-    std::set<size_t> broken_;
 };
 
 } // namespace
 
 void ManualPaginator::Paginate(QTextDocument& document)
 {
-    Pages pages(document);
-    pages.BreakChapters();
-    // Each break moves one unit to the top of a page, where it fits: the loop ends.
-    while (const std::optional<size_t> next = pages.NextBreak())
-        pages.Break(*next);
+    Pages(document).BreakChapters();
+    // Each fix moves a unit to the top of a page where it fits, or ends a long table's page
+    // between two rows; a place that starts a page is not moved again, so the loop ends.
+    for (;;) {
+        Pages pages(document);
+        const std::optional<Fix> fix = pages.NextFix();
+        if (!fix)
+            return;
+        pages.Apply(*fix);
+    }
 }

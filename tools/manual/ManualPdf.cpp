@@ -1,5 +1,6 @@
 #include "tools/manual/ManualPdf.h"
 
+#include <memory>
 #include <vector>
 
 #include <QAbstractTextDocumentLayout>
@@ -97,10 +98,18 @@ bool ManualPdf::Write(ManualDocument& manual, const QString& title, const QStrin
         writer.setCreator(title);
 
         Prepare(manual.TitlePage(), writer);
-        QTextDocument& body = manual.Body();
-        Prepare(body, writer);
-        ManualPaginator::Paginate(body);
-        const std::vector<TableOfContents::Entry> entries = TableOfContents::Collect(body);
+        // Each chapter on pages of its own, the contents' entries counted from the first of them.
+        std::vector<TableOfContents::Entry> entries;
+        int bodyPages = 0;
+        for (const std::unique_ptr<QTextDocument>& chapter : manual.Chapters()) {
+            Prepare(*chapter, writer);
+            ManualPaginator::Paginate(*chapter);
+            for (TableOfContents::Entry entry : TableOfContents::Collect(*chapter)) {
+                entry.page += bodyPages;
+                entries.push_back(entry);
+            }
+            bodyPages += chapter->pageCount();
+        }
 
         // The contents follow the title page; the chapters follow the contents, whose length
         // does not depend on the numbers it shows.
@@ -126,15 +135,18 @@ bool ManualPdf::Write(ManualDocument& manual, const QString& title, const QStrin
             DrawPage(painter, contents, page);
             DrawMargins(painter, title, QString(), ++number);
         }
-        QString chapter;
+        QString chapterTitle;
         size_t next = 0;
-        for (int page = 0; page < body.pageCount(); ++page) {
-            for (; next < entries.size() && entries[next].page <= page; ++next)
-                if (entries[next].level == 1)
-                    chapter = entries[next].text;
-            writer.newPage();
-            DrawPage(painter, body, page);
-            DrawMargins(painter, title, chapter, ++number);
+        int bodyPage = 0;
+        for (const std::unique_ptr<QTextDocument>& chapter : manual.Chapters()) {
+            for (int page = 0; page < chapter->pageCount(); ++page, ++bodyPage) {
+                for (; next < entries.size() && entries[next].page <= bodyPage; ++next)
+                    if (entries[next].level == 1)
+                        chapterTitle = entries[next].text;
+                writer.newPage();
+                DrawPage(painter, *chapter, page);
+                DrawMargins(painter, title, chapterTitle, ++number);
+            }
         }
         if (!painter.end()) {
             *error = QStringLiteral("cannot write %1").arg(part);

@@ -7,8 +7,8 @@ class ManualDocument;
 class QTextDocument;
 
 // Writes the manual as a PDF of A4 pages: the title page, the contents with the page of every
-// chapter and section, then the chapters, each page after the title numbered at its foot and
-// headed with the chapter it belongs to.
+// chapter and section, then the chapters, each from a new page; every page after the title is
+// numbered at its foot and headed with the chapter it belongs to.
 class ManualPdf {
 public:
     static constexpr int kResolution = 300; // device pixels per inch of the layout
