@@ -59,21 +59,10 @@ protected:
         return *window;
     }
 
-    bool Select(const std::string& part)
-    {
-        QListWidget* devices = window->DevicePanel()->DeviceList();
-        for (int row = 0; row < devices->count(); ++row)
-            if (devices->item(row)->text().toStdString().find(part) != std::string::npos) {
-                devices->setCurrentRow(row);
-                return true;
-            }
-        return false;
-    }
-
     // A capture on the chosen board until the store holds packets packets, then Pause.
     void Capture(const std::string& board, int packets)
     {
-        ASSERT_TRUE(Select(board)) << board;
+        ASSERT_TRUE(SelectDevice(board)) << board;
         window->OnCommand(command::kStart);
         ASSERT_TRUE(window->Capturing()) << board;
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->Store().GetPacketCount(0) >= packets; }, kWaitMs)) << board;
@@ -102,14 +91,19 @@ protected:
         QTest::qWait(50);
     }
 
+    // Part of what a widget shows, as SaveScreen saves the whole.
+    static void SavePart(QWidget* widget, const QRect& part, const std::string& name)
+    {
+        QDir().mkpath(QStringLiteral(PELAGOR_SCREENS_DIR));
+        ASSERT_TRUE(widget->grab(part).save(QStringLiteral(PELAGOR_SCREENS_DIR "/") + QString::fromStdString(name) +
+                                            ".png"));
+    }
+
     // The tab area alone: the tab bar and the panel shown in it.
     void SaveTabArea(const std::string& name)
     {
         QWidget* tabs = window->PanelTabs();
-        const QRect area(tabs->mapTo(window.get(), QPoint(0, 0)), tabs->size());
-        QDir().mkpath(QStringLiteral(PELAGOR_SCREENS_DIR));
-        ASSERT_TRUE(window->grab(area).save(QStringLiteral(PELAGOR_SCREENS_DIR "/") + QString::fromStdString(name) +
-                                            ".png"));
+        SavePart(window.get(), QRect(tabs->mapTo(window.get(), QPoint(0, 0)), tabs->size()), name);
     }
 
     static void WriteBoards(const std::string& text)
@@ -167,9 +161,7 @@ TEST_F(ManualScreens, FennetWithItsProtocolVersionsAndEveryToolbarButton)
     QWidget* versions = window->ProtocolVersionCombo();
     ASSERT_NE(versions, nullptr);
     const int right = versions->mapTo(window->ToolBar(), QPoint(versions->width(), 0)).x() + 6;
-    QDir().mkpath(QStringLiteral(PELAGOR_SCREENS_DIR));
-    ASSERT_TRUE(window->ToolBar()->grab(QRect(0, 0, right, window->ToolBar()->height()))
-                    .save(QStringLiteral(PELAGOR_SCREENS_DIR "/toolbar.png")));
+    SavePart(window->ToolBar(), QRect(0, 0, right, window->ToolBar()->height()), "toolbar");
 }
 
 TEST_F(ManualScreens, TolvaneWithEveryTab)
@@ -227,9 +219,13 @@ TEST_F(ManualScreens, ErrorRowsOfABoardThatLosesFrames)
 {
     testsupport::Watchdog watchdog("error rows", 120s);
     WriteBoards("[board]\ntype = kestrix\nchip = QZ6F87\nusb id = 0x0003\nserial = 1003\n"
-                "status = 5\ncut = 4\noverflow = 7\njunk = 9\n");
+                "junk = 3\ncut = 4\nstatus = 5\noverflow = 7\n");
     OpenSized("Tolvane/Tolvane.so");
     Capture("Kestrix board (USB Device ID=0003)", 30);
+    // The tab area hidden: the list takes the window, and shows more rows.
+    window->ToolBar()->SetChecked(command::kTabs, false);
+    window->OnCommand(command::kTabs);
+    ShowTopRowsDrawn();
     SaveScreen(window->PacketList(), "list_errors");
 }
 
