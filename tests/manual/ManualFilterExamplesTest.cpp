@@ -2,7 +2,7 @@
 // capture on the simulated board the manual names: each is accepted without a message and
 // picks out some of the packets, not none and not all.
 #include <chrono>
-#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +30,11 @@ struct ProtocolCase {
     const char* plugin;
     const char* board; // as the manual's examples say
 };
+
+void PrintTo(const ProtocolCase& c, std::ostream* out)
+{
+    *out << c.protocol;
+}
 
 const ProtocolCase kProtocols[] = {
     {"Generic", "Generic/Halyard.so", "Kestrix board (USB Device ID=0002) -- QZ6F1C"},

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,52 +48,63 @@ std::string Quoted(const std::string& text)
     return "'" + text + "'";
 }
 
-// The text of one page (from 1), its lines with their blanks folded.
-std::vector<std::string> PageLines(const std::string& pdf, int page)
-{
-    const CommandRun run = RunCommand("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
-                               Quoted(pdf) + " -");
-    std::vector<std::string> lines;
-    std::istringstream in(run.output);
-    for (std::string line; std::getline(in, line);)
-        if (!Normalized(line).empty())
-            lines.push_back(Normalized(line));
-    return lines;
-}
-
-std::string PageText(const std::string& pdf, int page)
-{
-    std::string text;
-    for (const std::string& line : PageLines(pdf, page))
-        text += line + "\n";
-    return text;
-}
-
-int PageCount(const std::string& pdf)
-{
-    std::smatch pages;
-    const std::string info = RunCommand("pdfinfo " + Quoted(pdf)).output;
-    return std::regex_search(info, pages, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(pages[1]) : 0;
-}
-
-// The page (from 1) whose text holds every one of texts; 0 when none does.
-int PageHolding(const std::string& pdf, const std::vector<std::string>& texts)
-{
-    for (int page = 1, count = PageCount(pdf); page <= count; ++page) {
-        const std::string text = PageText(pdf, page);
-        bool all = true;
-        for (const std::string& wanted : texts)
-            all = all && text.find(wanted) != std::string::npos;
-        if (all)
-            return page;
+// The text of a PDF, read once: each page's lines with their blanks folded, empty ones left out.
+class PdfPages {
+public:
+    explicit PdfPages(const std::string& pdf)
+    {
+        const std::string text = RunCommand("pdftotext -layout " + Quoted(pdf) + " -").output;
+        std::istringstream in(text);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            // A form feed ends each page.
+            for (size_t feed; (feed = line.find('\f')) != std::string::npos; line.erase(0, feed + 1)) {
+                if (!Normalized(line.substr(0, feed)).empty())
+                    lines.push_back(Normalized(line.substr(0, feed)));
+                pages_.push_back(lines);
+                lines.clear();
+            }
+            if (!Normalized(line).empty())
+                lines.push_back(Normalized(line));
+        }
     }
-    return 0;
-}
+
+    int Count() const { return static_cast<int>(pages_.size()); }
+
+    // Page page, from 1.
+    const std::vector<std::string>& Lines(int page) const { return pages_.at(static_cast<size_t>(page - 1)); }
+
+    std::string Text(int page) const
+    {
+        std::string text;
+        for (const std::string& line : Lines(page))
+            text += line + "\n";
+        return text;
+    }
+
+    // The page whose text holds every one of texts; 0 when none does.
+    int Holding(const std::vector<std::string>& texts) const
+    {
+        for (int page = 1; page <= Count(); ++page) {
+            const std::string text = Text(page);
+            bool all = true;
+            for (const std::string& wanted : texts)
+                all = all && text.find(wanted) != std::string::npos;
+            if (all)
+                return page;
+        }
+        return 0;
+    }
+
+private:
+    std::vector<std::vector<std::string>> pages_;
+};
 
 class BuiltManual : public testing::Test {
 protected:
     static constexpr const char* kPdf = PELAGOR_MANUAL_PDF;
     std::vector<manualtest::Chapter> chapters = manualtest::ReadChapters(PELAGOR_MANUAL_SOURCE_DIR);
+    PdfPages pages{kPdf};
 };
 
 TEST_F(BuiltManual, IsAPdfWithItsTitlePageWhereHelpLooksForIt)
@@ -107,8 +117,9 @@ TEST_F(BuiltManual, IsAPdfWithItsTitlePageWhereHelpLooksForIt)
     const std::string info = RunCommand("pdfinfo " + Quoted(kPdf)).output;
     EXPECT_NE(info.find("Title:           Lumetra Pelagor User Manual"), std::string::npos) << info;
     EXPECT_NE(info.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << info;
-    EXPECT_GE(PageCount(kPdf), 30);
-    const std::string title = PageText(kPdf, 1);
+    EXPECT_NE(info.find("Pages:           " + std::to_string(pages.Count()) + "\n"), std::string::npos) << info;
+    EXPECT_GE(pages.Count(), 30);
+    const std::string title = pages.Text(1);
     for (const char* text : {"Lumetra Pelagor", "User Manual", "Packet capture for low-power radio networks", "Korvath"})
         EXPECT_NE(title.find(text), std::string::npos) << text;
     EXPECT_EQ(title.find("Page 1"), std::string::npos) << "the title page carries no number";
@@ -118,15 +129,15 @@ TEST_F(BuiltManual, ContentsNameEveryChapterAndSectionWithThePageItStartsOn)
 {
     const std::vector<manualtest::Heading> headings = manualtest::Headings(chapters);
     ASSERT_GE(headings.size(), 7u);
-    ASSERT_EQ(PageLines(kPdf, 2).front(), "Contents");
+    ASSERT_EQ(pages.Lines(2).front(), "Contents");
     std::vector<std::string> chapterEntries;
     for (const manualtest::Heading& heading : headings)
         if (heading.level == 1)
             chapterEntries.push_back(std::to_string(chapterEntries.size() + 1) + " " + heading.text);
     // The contents pages: from page 2 up to the first page headed by its chapter.
     std::vector<std::string> contents;
-    for (int page = 2; page <= PageCount(kPdf); ++page) {
-        const std::vector<std::string> lines = PageLines(kPdf, page);
+    for (int page = 2; page <= pages.Count(); ++page) {
+        const std::vector<std::string>& lines = pages.Lines(page);
         if (!lines.empty() &&
             std::find(chapterEntries.begin(), chapterEntries.end(), lines.front()) != chapterEntries.end())
             break;
@@ -151,7 +162,8 @@ TEST_F(BuiltManual, ContentsNameEveryChapterAndSectionWithThePageItStartsOn)
                 listed = std::stoi(page);
         }
         ASSERT_GT(listed, 2) << "not in the contents";
-        const std::vector<std::string> lines = PageLines(kPdf, listed);
+        ASSERT_LE(listed, pages.Count());
+        const std::vector<std::string>& lines = pages.Lines(listed);
         EXPECT_NE(std::find(lines.begin(), lines.end(), entry), lines.end()) << "not on page " << listed;
         if (heading.level == 1) { // a chapter opens its page, under the running head
             EXPECT_EQ(lines.size() > 1 ? lines[1] : std::string(), entry);
@@ -161,9 +173,8 @@ TEST_F(BuiltManual, ContentsNameEveryChapterAndSectionWithThePageItStartsOn)
 
 TEST_F(BuiltManual, EveryPageAfterTheTitleHasItsNumberAndTheTitleAtItsFoot)
 {
-    const int count = PageCount(kPdf);
-    for (int page = 2; page <= count; ++page) {
-        const std::vector<std::string> lines = PageLines(kPdf, page);
+    for (int page = 2; page <= pages.Count(); ++page) {
+        const std::vector<std::string>& lines = pages.Lines(page);
         ASSERT_FALSE(lines.empty()) << page;
         EXPECT_EQ(lines.back(), "Lumetra Pelagor User Manual Page " + std::to_string(page)) << page;
     }
@@ -250,7 +261,7 @@ TEST_F(Renderer, KeepsTablesPicturesAndHeadingsWithWhatTheyBelongTo)
             const std::string chapter = Write("01-chapter.md", "# Chapter\n\n" + Filler(paragraphs) + c.after);
             const CommandRun run = Render({chapter});
             ASSERT_EQ(run.status, 0) << run.output;
-            EXPECT_GT(PageHolding(Out(), c.together), 0);
+            EXPECT_GT(PdfPages(Out()).Holding(c.together), 0);
         }
     }
 }
@@ -268,15 +279,15 @@ TEST_F(Renderer, BreaksALongTableBetweenRowsAndRepeatsItsHeader)
     }
     const CommandRun run = Render({Write("01-chapter.md", table)});
     ASSERT_EQ(run.status, 0) << run.output;
-    const int pages = PageCount(Out());
-    ASSERT_GE(pages, 5); // the title, the contents and at least three pages of table
+    const PdfPages pages(Out());
+    ASSERT_GE(pages.Count(), 5); // the title, the contents and at least three pages of table
     for (int row = 1; row <= rows; ++row) {
         const std::string n = std::to_string(row);
-        EXPECT_GT(PageHolding(Out(), {"BEGIN-" + n + " ", "END-" + n + "\n"}), 0) << "row " << n;
+        EXPECT_GT(pages.Holding({"BEGIN-" + n + " ", "END-" + n + "\n"}), 0) << "row " << n;
     }
     // Every page of the table starts with its header.
-    for (int page = 3; page <= pages; ++page) {
-        const std::vector<std::string> lines = PageLines(Out(), page);
+    for (int page = 3; page <= pages.Count(); ++page) {
+        const std::vector<std::string>& lines = pages.Lines(page);
         const auto header = std::find_if(lines.begin(), lines.end(),
                                          [](const std::string& line) { return line.find("Value") != std::string::npos; });
         const auto firstRow = std::find_if(lines.begin(), lines.end(),
