@@ -201,6 +201,20 @@ TEST_F(BuiltManual, HoldsEveryPictureTheChaptersShow)
     EXPECT_EQ(images, pictures + 1) << list;
 }
 
+TEST(InstalledManual, LiesBesideTheInstalledToolsFolder)
+{
+    // The install prefix is the program tree's root, Tools/Pelagor.
+    const testsupport::TempFolder folder;
+    const fs::path root = folder.Path() / "Tools" / "Pelagor";
+    const CommandRun run =
+        RunCommand(Quoted(CMAKE_COMMAND_PATH) + " --install " + Quoted(PELAGOR_BINARY_DIR) + " --prefix " + Quoted(root));
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_TRUE(fs::is_regular_file(root / "General" / "Marlinex"));
+    const fs::path manual = folder.Path() / "Documentation" / "Lumetra Pelagor User Manual.pdf";
+    ASSERT_TRUE(fs::is_regular_file(manual)) << run.output;
+    EXPECT_EQ(fs::file_size(manual), fs::file_size(PELAGOR_MANUAL_PDF));
+}
+
 // ---------------------------------------------------------------- the renderer
 
 class Renderer : public testing::Test {

@@ -43,7 +43,7 @@ void TableOfContents::Build(QTextDocument& contents, const std::vector<Entry>& e
     QTextTableFormat tableFormat;
     tableFormat.setBorder(0);
     tableFormat.setCellSpacing(0);
-    tableFormat.setCellPadding(ManualStyle::Px(1.5));
+    tableFormat.setCellPadding(ManualStyle::Px(1));
     tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     tableFormat.setColumnWidthConstraints(
         {QTextLength(QTextLength::PercentageLength, 90), QTextLength(QTextLength::PercentageLength, 10)});
@@ -57,7 +57,7 @@ void TableOfContents::Build(QTextDocument& contents, const std::vector<Entry>& e
         text.setFont(font);
         QTextBlockFormat line;
         line.setLeftMargin(entry.level == 1 ? 0 : ManualStyle::Px(16));
-        line.setTopMargin(entry.level == 1 && row > 0 ? ManualStyle::Px(6) : 0);
+        line.setTopMargin(entry.level == 1 && row > 0 ? ManualStyle::Px(4) : 0);
         QTextCursor title = table->cellAt(static_cast<int>(row), 0).firstCursorPosition();
         title.setBlockFormat(line);
         title.insertText(entry.text, text);
