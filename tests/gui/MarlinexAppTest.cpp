@@ -77,7 +77,7 @@ struct CommandLineCase {
     std::string configuration;
     bool extendedChannels;
     bool hardwareFilters;
-    bool loads; // a device name asks for the description file named after it
+    bool loads; // a device name asks for the description file named after it: the folder ships one per device it supports
 };
 
 void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
@@ -110,8 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CommandLineCase{"path_only", {"{plugin}"}, "", "", false, false, true},
                       CommandLineCase{"every_switch",
                                       {"{plugin}", "/ec", "/hf", "/chip", "QZ6F87", "/config", "my.prs"},
-                                      "QZ6F87", "my.prs", true, true, false},
-                      CommandLineCase{"switches_first", {"-hf", "/chip", "QZ6F1C", "{plugin}"}, "QZ6F1C", "", false, true, false},
+                                      "QZ6F87", "my.prs", true, true, true},
+                      CommandLineCase{"switches_first", {"-hf", "/chip", "QZ6F1C", "{plugin}"}, "QZ6F1C", "", false, true, true},
+                      CommandLineCase{"unsupported_chip", {"{plugin}", "/chip", "QZ9999"}, "QZ9999", "", false, false, false},
                       CommandLineCase{"ignored_switches", {"/le", "{plugin}", "/protocol", "802.15.4"}, "", "", false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
