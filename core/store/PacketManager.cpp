@@ -93,12 +93,7 @@ int PacketManager::RestorePluginSizes()
     Resize(pluginRawLength_, pluginParsedLength_);
     const int created = disk_.Create();
     quiet.LockIndex();
-    ram_.ResetAll();
-    ClearIndex(false);
-    ClearIndex(true);
-    filteredCount_ = 0;
-    lastMatched_ = 0;
-    errorCount_ = 0;
+    EmptyIndexes();
     return created;
 }
 
@@ -187,6 +182,17 @@ int PacketManager::UpdateBlockAdding(int32_t n, bool filtered, std::string& fata
         return AddBlock(e.filled + 1, filtered, fatal);
     }
     return 1;
+}
+
+int PacketManager::EmptyIndexes()
+{
+    const int emptied = ram_.ResetAll();
+    ClearIndex(false);
+    ClearIndex(true);
+    filteredCount_ = 0;
+    lastMatched_ = 0;
+    errorCount_ = 0;
+    return emptied;
 }
 
 PacketManager::Quiet::Quiet(PacketManager& store, bool endFileReader) : store_(store)
@@ -465,12 +471,7 @@ void PacketManager::Reset()
         Quiet quiet(*this, true);
         disk_.Create();
         quiet.LockIndex();
-        ram_.ResetAll();
-        ClearIndex(false);
-        ClearIndex(true);
-        filteredCount_ = 0;
-        lastMatched_ = 0;
-        errorCount_ = 0;
+        EmptyIndexes();
     }
     // The filter stays installed; a capture that is running goes on being scanned.
     if (filterActive_ && captureRunning_)
@@ -487,12 +488,7 @@ int PacketManager::Restart(int clearAll)
             Resize(pluginRawLength_, pluginParsedLength_);
         const int created = disk_.Create();
         quiet.LockIndex();
-        filteredCount_ = 0;
-        lastMatched_ = 0;
-        errorCount_ = 0;
-        ClearIndex(false);
-        ClearIndex(true);
-        if (created == 0 || ram_.ResetAll() == 0)
+        if (EmptyIndexes() == 0 || created == 0)
             return 0;
     } else {
         StopLoader();
@@ -758,12 +754,7 @@ int PacketManager::OpenFile(const std::string& path, platform::WindowHandle wind
             Resize(static_cast<uint16_t>(size), pluginParsedLength_);
         disk_.Create();
         quiet.LockIndex();
-        ram_.ResetAll();
-        ClearIndex(false);
-        ClearIndex(true);
-        filteredCount_ = 0;
-        lastMatched_ = 0;
-        errorCount_ = 0;
+        EmptyIndexes();
         fileOpened_ = true;
     }
     fileReader_ = std::make_unique<ReadFileThread>(this, size);

@@ -159,6 +159,8 @@ private:
 
     // Under the index mutex.
     void ClearIndex(bool filtered);
+    // No packet left in the cache or either index, the counts at 0; the RAM cache's result.
+    int EmptyIndexes();
     int AddBlock(int32_t first, bool filtered, std::string& fatal);
     int UpdateBlockAdding(int32_t n, bool filtered, std::string& fatal);
     // Positions of the active index that can be read now.
