@@ -1,42 +1,24 @@
 #include "gui/CMarlinexDlg.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <unistd.h>
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QKeyEvent>
-#include <QMenuBar>
-#include <QWidgetAction>
 
 #include "core/device/Pelagor.h"
 #include "core/host/CPelagorSettings.h"
-#include "core/store/DataFileCheck.h"
-#include "core/store/ReadFileThread.h"
 #include "core/tables/PelagorTable.h"
 #include "gui/CTrueColorToolBar.h"
 #include "gui/CommandIds.h"
 #include "gui/ControlId.h"
-#include "gui/FileDialog.h"
-#include "gui/MessageBeep.h"
-#include "gui/ModalDialog.h"
-#include "gui/OpenUrl.h"
 #include "gui/ProcessWindows.h"
 #include "gui/ProgramIcons.h"
-#include "gui/dialogs/CAboutDlg.h"
-#include "gui/dialogs/CBufferSizeDlg.h"
 #include "gui/dialogs/CClockMultiplierDlg.h"
-#include "gui/dialogs/CContactDlg.h"
-#include "gui/dialogs/CFileOptionsDlg.h"
-#include "gui/dialogs/CPacketBroadcastDlg.h"
-#include "gui/dialogs/CRevisiondlg.h"
 #include "gui/panels/CAddressBookPnl.h"
 #include "gui/panels/CDisplayFilterPnl.h"
 #include "gui/panels/CPacketDetailsPnl.h"
@@ -50,11 +32,13 @@
 #include "gui/views/CStatusBarCtrl.h"
 #include "gui/views/CTabCtrl.h"
 #include "platform/GuiCallScope.h"
-#include "platform/MessageBox.h"
+#include "platform/PathText.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextFormat.h"
-#include "platform/dravik/DravikEb.h"
-#include "platform/dravik/DravikRevision.h"
+
+// The window's start, plug-in loading, layout, settings and close; the capture commands and
+// the status bar are in CMarlinexDlgCapture.cpp, the file and menu commands in
+// CMarlinexDlgCommands.cpp.
 
 namespace {
 
@@ -63,34 +47,6 @@ constexpr const char* kTitleStart = "Korvath Lumetra Pelagor ";
 constexpr const char* kNotLoaded = " * Protocol plug-in not loaded.";
 constexpr const char* kDirectoryFailed =
     "Not able to restore current directory.\r\nThis can cause failiure on closing of the Pelagor.";
-constexpr const char* kDataFileFilter = "Pelagor Data files (*.pld)|*.pld|All files (*.*)|*.*||";
-constexpr const char* kSaveFirst = "Would you like to save the current data before proceeding?";
-constexpr const char* kFileFormatCaption = "About the Pelagor Data (PLD) File Format";
-constexpr const char* kFileFormatText =
-    "The Pelagor data files are formatted as follows (the number of bytes used is shown in [brackets]):\n"
-    "For each packet:\n"
-    "[1] Packet Information.\n"
-    "[4] Packet Number.\n"
-    "[8] Time stamp (microseconds).\n"
-    "[2] Packet Length.\n"
-    "[%d] The payload, ending with the FCS.\n"
-    "The packet length will include 2 bytes for FCS depending on \"bit 0\" in the Packet Information byte.\n"
-    "If the bit is set, the packet length include the FCS bytes.\n"
-    "The FCS is replaced by the RSSI value, a CRC OK bit and the correlation value, as described in the data "
-    "sheet for the applicable Chip.\n"
-    "If the length indicate that the packet is smaller than the maximum amount of payload bytes, the rest should "
-    "be ignored.\n"
-    "\n"
-    "Please note that all numbers use the little-endian format, meaning, for instance, that the number 0x12345678 "
-    "is stored as {0x78,0x56,0x34,0x12} in the PLD-file.\n"
-    "\n"
-    "Packet Information:\n"
-    "Bit 0: Packet length including FCS\n"
-    "Bit 1: Correlation used.\n"
-    "Bit 2: Incomplete packet.\n"
-    "Bit 4: Generic sniffer is used.\n"
-    "The other bits are unused.\n";
-constexpr const char* kManualInProgramFolder = "../../../Documentation/Lumetra Pelagor User Manual.pdf";
 constexpr int kTabAreaHeight = 225;
 constexpr int kMargin = 8;
 constexpr int kPanelInset = 12;
@@ -101,17 +57,6 @@ constexpr int kDefaultHeight = 720;
 
 constexpr const char* kTabCaptions[] = {"Capturing device", "Radio Configuration", "Select fields",
                                         "Packet details", "Address book", "Display filter", "Time line"};
-
-void ShowWarning(const std::string& text)
-{
-    platform::ShowMessageBox(text, platform::MessageIcon::Exclamation);
-}
-
-// Where a path's last separator (a backslash or '/') stands; npos when it has none.
-size_t LastSeparator(const std::string& path)
-{
-    return path.find_last_of("\\/");
-}
 
 } // namespace
 
@@ -192,8 +137,6 @@ int CMarlinexDlg::DoModal()
         loop_.exec();
     return 1;
 }
-
-// ---------------------------------------------------------------- initialisation
 
 bool CMarlinexDlg::OnInitDialog()
 {
@@ -324,48 +267,6 @@ bool CMarlinexDlg::OnInitDialog()
     return true;
 }
 
-void CMarlinexDlg::BuildMenu()
-{
-    struct Item {
-        int menu;
-        const char* text; // null: a separator
-        int id;
-    };
-    static constexpr const char* kMenus[] = {"&File", "&Settings", "&Help"};
-    static constexpr Item kItems[] = {
-        {0, "Reset", command::kReset},
-        {0, "Open data...", command::kOpenData},
-        {0, "Save data...", command::kSaveData},
-        {1, "Cache buffer size...", command::kCacheSize},
-        {1, "Clock multiplier...", command::kClockMultiplier},
-        {1, "Packet broadcast ...", command::kPacketBroadcast},
-        {2, "About the PLD file format...", command::kFileFormatHelp},
-        {2, "User Manual (PDF)", command::kUserManual},
-        {2, nullptr, 0},
-        {2, "Revision history...", command::kRevisionHistory},
-        {2, "Dravik information ...", command::kLibraryInfo},
-        {2, nullptr, 0},
-        {2, "About...", command::kAbout},
-        {2, "Contact Korvath...", command::kContact},
-    };
-    QMenuBar* bar = menuBar();
-    SetControlId(bar, 129);
-    QMenu* menus[3];
-    for (int i = 0; i < 3; ++i)
-        menus[i] = bar->addMenu(QString::fromLatin1(kMenus[i]));
-    menu_ = menus[0];
-    for (const Item& item : kItems) {
-        if (item.text == nullptr) {
-            menus[item.menu]->addSeparator();
-            continue;
-        }
-        QAction* action = menus[item.menu]->addAction(QString::fromLatin1(item.text));
-        SetControlId(action, item.id);
-        const int id = item.id;
-        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    }
-}
-
 void CMarlinexDlg::EnterProgramFolder()
 {
     if (chdir(programFolder_.c_str()) != 0)
@@ -375,7 +276,7 @@ void CMarlinexDlg::EnterProgramFolder()
 bool CMarlinexDlg::LoadFieldCatalogue(const std::string& versionName)
 {
     std::string folder;
-    if (const size_t cut = LastSeparator(pluginPath_); cut != std::string::npos)
+    if (const size_t cut = platform::LastPathSeparator(pluginPath_); cut != std::string::npos)
         folder = pluginPath_.substr(0, cut);
     else
         folder = pluginPath_;
@@ -391,7 +292,7 @@ void CMarlinexDlg::LoadPlugin(const char* cacheSize, int versionIndex)
 {
     std::string title = kTitleStart;
     std::string folder = pluginPath_;
-    if (const size_t cut = LastSeparator(pluginPath_); cut != std::string::npos)
+    if (const size_t cut = platform::LastPathSeparator(pluginPath_); cut != std::string::npos)
         folder = pluginPath_.substr(0, cut);
     else
         ShowWarning(platform::FormatText("Not able to find plugin: %s", pluginPath_.c_str()));
@@ -543,8 +444,6 @@ void CMarlinexDlg::OnProtocolVersionSelected(int index)
         protocolVersionCombo_->setCurrentIndex(protocolVersionIndex_);
 }
 
-// ---------------------------------------------------------------- layout
-
 void CMarlinexDlg::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
@@ -608,8 +507,6 @@ void CMarlinexDlg::ShowPanel()
         panel->setVisible(tabsShown && panel == shown);
 }
 
-// ---------------------------------------------------------------- settings and close
-
 void CMarlinexDlg::SaveSettings()
 {
     const QRect window = geometry();
@@ -645,648 +542,4 @@ void CMarlinexDlg::closeEvent(QCloseEvent* event)
     closed_ = true;
     event->accept();
     loop_.quit();
-}
-
-void CMarlinexDlg::keyPressEvent(QKeyEvent* event)
-{
-    // Enter does nothing: the window has no default button.
-    if (PreTranslateMessage(event) || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
-}
-
-bool CMarlinexDlg::PreTranslateMessage(QEvent* event)
-{
-    // The accelerators F5 and F6 are the Start and Pause buttons' shortcuts, which reach them
-    // before any control sees the key. Escape never closes the window; it comes here only when
-    // no control had a use for it.
-    return event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
-}
-
-// ---------------------------------------------------------------- commands and messages
-
-void CMarlinexDlg::OnCommand(int id)
-{
-    switch (id) {
-    case command::kAboutSystemMenu:
-        OnSysCommand(id);
-        break;
-    case command::kAbout:
-        OnAbout();
-        break;
-    case command::kContact:
-        OnContact();
-        break;
-    case command::kRevisionHistory:
-        OnRevisionHistory();
-        break;
-    case command::kUserManual:
-        OnUserManual();
-        break;
-    case command::kLibraryInfo:
-        OnLibraryInfo();
-        break;
-    case command::kFileFormatHelp:
-        OnFileFormatHelp();
-        break;
-    case command::kOpenData:
-        OnOpenData();
-        break;
-    case command::kSaveData:
-        OnSaveData();
-        break;
-    case command::kCacheSize:
-        OnCacheSize();
-        break;
-    case command::kClockMultiplier:
-        OnClockMultiplier();
-        break;
-    case command::kPacketBroadcast:
-        OnPacketBroadcast();
-        break;
-    case command::kReset:
-        ResetData();
-        break;
-    case command::kStart:
-        OnStart();
-        break;
-    case command::kPause:
-        OnPause();
-        break;
-    case command::kTabs:
-        Layout();
-        ShowPanel();
-        break;
-    case command::kFlushOnStart:
-        flushOnStart_ = toolBar_->IsChecked(command::kFlushOnStart);
-        break;
-    case command::kAutoScroll:
-        packetList_->SetAutoScroll(toolBar_->IsChecked(command::kAutoScroll));
-        timeLinePnl_->SetAutoScroll(toolBar_->IsChecked(command::kAutoScroll));
-        break;
-    case command::kSmallFont:
-        packetList_->SetSmallFont(toolBar_->IsChecked(command::kSmallFont) ? 1 : 0);
-        packetList_->viewport()->update();
-        break;
-    case command::kHardwareFcsFilter:
-        if (hardwareFilters_)
-            engine_->SetHardwareFcsFilter(toolBar_->IsChecked(command::kHardwareFcsFilter) ? 1 : 0);
-        break;
-    case command::kHardwareIncompleteFilter:
-        if (hardwareFilters_)
-            engine_->SetHardwareIncompleteFilter(toolBar_->IsChecked(command::kHardwareIncompleteFilter) ? 1 : 0);
-        break;
-    default:
-        break;
-    }
-}
-
-void CMarlinexDlg::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t, const std::string&)
-{
-    switch (message) {
-    case platform::WM_CAPTURE_STOPPED:
-        OnCaptureStopped();
-        break;
-    case platform::WM_BUSY_STATE:
-        SetBusy(wParam == 1);
-        break;
-    case platform::WM_FILE_READ_DONE:
-        OnFileReadDone(wParam);
-        break;
-    default:
-        break;
-    }
-}
-
-void CMarlinexDlg::OnStart()
-{
-    // Everything that can refuse the start is asked before the store is touched: a refused
-    // start must not cost the packets that "flush buffer on start" or a data file would lose.
-    const DravikEbInfo* selected = setupPnl_->SelectedDevice();
-    if (selected == nullptr) {
-        MessageBeep();
-        return;
-    }
-    // A copy: a refresh during the start must not change the device under it.
-    const DravikEbInfo device = *selected;
-    if (!host_.SupportsChip(device.chipName)) {
-        ShowWarning(platform::FormatText("The device type is not supported: %s", device.chipName));
-        return;
-    }
-    const int* registerList = nullptr;
-    uint16_t registerCount = 0;
-    if (registerPanelInUse_ &&
-        radioSettingsPnl_->GetRegisterSettings(device.chipCode, &registerList, &registerCount) == 0) {
-        ShowWarning(platform::FormatText("Radio Registers not selected for %s\n", device.chipName));
-        return;
-    }
-
-    int restarted;
-    {
-        platform::GuiCallScope waiting;
-        // A data file may have sized the store for its records; the board delivers the plug-in's.
-        restarted = store_.RestorePluginSizes() != 0 ? store_.Restart(flushOnStart_ ? 1 : 0) : 0;
-    }
-    if (restarted == 0) {
-        MessageBeep();
-        return;
-    }
-    if (flushOnStart_) {
-        {
-            platform::GuiCallScope waiting;
-            store_.Reset();
-        }
-        ClearViews();
-    }
-
-    // The plug-in hears of the chip only now: a file still being read until the restart was
-    // decoded for the chip it was opened with.
-    host_.SetChipType(device.chipName);
-    HandKeysToPlugin();
-
-    uint8_t channel = 0;
-    GetChannel(&channel);
-    startParam_.channel = channel;
-    const bool initiator = IsInitiatorAddressUsed();
-    if (initiator)
-        radioConfStandardPnl_->GetInitiatorAddress(startParam_.initiatorAddress);
-    startParam_.udpAddress = udpAddress_;
-    startParam_.udpPort = udpPort_;
-    firmwareFile_ = host_.GetFirmwareFile(device.chipCode, setupPnl_->UsartChoice());
-    startParam_.firmwareFile = firmwareFile_.c_str();
-    startParam_.usartChoice = setupPnl_->UsartChoice();
-    startParam_.initiatorPresent = initiator ? 1 : 0;
-    startParam_.broadcastOn = broadcastOn_ ? 1 : 0;
-    startParam_.broadcastOnly = broadcastOnly_ ? 1 : 0;
-    startParam_.notifyWindow = Handle();
-    startParam_.registerList = registerList;
-    startParam_.registerCount = registerCount;
-
-    int started;
-    {
-        platform::GuiCallScope waiting;
-        started = engine_->Start(device, startParam_);
-    }
-    if (started == Pelagor::kStartRunning) {
-        SetCapturing(true);
-    } else {
-        store_.Stop(1);
-        MessageBeep();
-    }
-    UpdateStatusBar(false, 0);
-}
-
-void CMarlinexDlg::OnDeviceSelected(const std::string& deviceName)
-{
-    if (host_.HasRadioSettings(deviceName)) {
-        if (!registerPanelInUse_) {
-            registerPanelInUse_ = true;
-            radioSettingsPnl_->LoadDefaultRegisterFiles(pluginPath_, configurationFileName_, deviceName);
-        }
-        radioSettingsPnl_->SetRfDeviceType(deviceName);
-    } else {
-        configurationFileName_.clear();
-        registerPanelInUse_ = false;
-    }
-    deviceName_ = deviceName;
-    radioStatusDirty_ = true;
-    Layout();
-    ShowPanel();
-}
-
-int CMarlinexDlg::GetChannel(uint8_t* channel, bool report)
-{
-    if (registerPanelInUse_)
-        return radioSettingsPnl_->GetChannel(channel);
-    return radioConfStandardPnl_->GetChannel(channel, report);
-}
-
-int CMarlinexDlg::TakeRadioSettingsChanged()
-{
-    return registerPanelInUse_ ? radioSettingsPnl_->TakeChannelChanged() : radioConfStandardPnl_->TakeChannelChanged();
-}
-
-bool CMarlinexDlg::IsInitiatorAddressUsed() const
-{
-    return radioConfStandardPnl_->IsBleMode() && radioConfStandardPnl_->InitiatorChecked();
-}
-
-void CMarlinexDlg::OnPause()
-{
-    int stopped;
-    {
-        platform::GuiCallScope waiting;
-        store_.Stop(0);
-        stopped = engine_->Stop();
-    }
-    if (stopped == 0) {
-        store_.Stop(1);
-        EnableControlsAfterCapture();
-    } else {
-        MessageBeep();
-    }
-}
-
-void CMarlinexDlg::OnCaptureStopped()
-{
-    {
-        platform::GuiCallScope waiting;
-        if (capturing_)
-            engine_->Stop();
-        store_.Stop(1);
-    }
-    EnableControlsAfterCapture();
-}
-
-void CMarlinexDlg::EnableControlsAfterCapture()
-{
-    SetCapturing(false);
-    UpdateStatusBar(false, 0);
-}
-
-void CMarlinexDlg::SetCapturing(bool on)
-{
-    toolBar_->SetEnabled(command::kStart, !on);
-    toolBar_->SetEnabled(command::kPause, on);
-    // The register panel stays enabled: its set is only read at the start.
-    setupPnl_->EnableDeviceList(!on);
-    radioConfStandardPnl_->EnableControls(!on);
-    if (protocolVersionCombo_ != nullptr)
-        protocolVersionCombo_->setEnabled(!on);
-    for (const int id : {command::kReset, command::kOpenData, command::kSaveData, command::kCacheSize,
-                         command::kClockMultiplier, command::kPacketBroadcast})
-        if (QAction* action = FindControl<QAction>(menuBar(), id))
-            action->setEnabled(!on);
-    capturing_ = on;
-}
-
-void CMarlinexDlg::SetBusy(bool on)
-{
-    busy_ = on;
-    waitCursor_ = on;
-    if (on) {
-        toolBar_->SetEnabled(command::kStart, false);
-        toolBar_->SetEnabled(command::kPause, false);
-        setCursor(Qt::WaitCursor);
-    } else {
-        toolBar_->SetEnabled(command::kStart, true);
-        toolBar_->SetEnabled(command::kPause, false);
-        unsetCursor();
-        setupPnl_->RefreshDeviceList();
-    }
-}
-
-void CMarlinexDlg::ResetData()
-{
-    if (store_.CaptureRunning()) {
-        MessageBeep();
-        return;
-    }
-    {
-        platform::GuiCallScope waiting;
-        store_.Reset();
-    }
-    ClearViews();
-    packetList_->viewport()->update();
-    UpdateStatusBar(false, 0);
-    TimeLine()->viewport()->update();
-}
-
-void CMarlinexDlg::ClearViews()
-{
-    packetList_->SelectPacket(-1);
-    packetList_->UpdateScrollBars();
-    addressBookPnl_->ClearAll();
-    CPacketTimeLineCtrl* timeLine = TimeLine();
-    timeLine->RemoveAllNodes();
-    timeLine->UpdateScrollBars();
-    timeLine->ScrollTo(0);
-    shownPacketCount_ = 0;
-}
-
-void CMarlinexDlg::HandKeysToPlugin()
-{
-    uint8_t key[16] = {};
-    uint32_t passKey = 0;
-    radioConfStandardPnl_->GetBleLtk(key);
-    radioConfStandardPnl_->GetBlePassKey(&passKey);
-    host_.SetBleKeys(key, 16, static_cast<int>(passKey));
-    host_.SetBleLtkUpdateCb(OnBleLtkUpdate);
-}
-
-// ---------------------------------------------------------------- timer and status bar
-
-void CMarlinexDlg::ClearAutoScroll()
-{
-    if (toolBar_ != nullptr)
-        toolBar_->SetChecked(command::kAutoScroll, false);
-}
-
-void CMarlinexDlg::OnTimer()
-{
-    if (store_.FilterActive() != filterStateSeen_) {
-        filterStateSeen_ = store_.FilterActive();
-        packetList_->UpdateScrollBars();
-        packetList_->SelectPacket(-1);
-        shownPacketCount_ = 0;
-    }
-    const int count = store_.GetPacketCount(1);
-    if (count != shownPacketCount_ || packetList_->RepaintNeeded()) {
-        // Undrawn rows are drawn again whenever the list reports them: after a pause and during
-        // a file read as much as while capturing.
-        if ((capturing_ && shownPacketCount_ < 40) || packetList_->RepaintNeeded())
-            packetList_->viewport()->update();
-        shownPacketCount_ = count;
-        packetList_->UpdateScrollBars();
-        TimeLine()->UpdateScrollBars();
-    }
-    TimeLine()->RefreshNewPackets();
-    if (busy_) {
-        spinnerPosition_ = spinnerPosition_ >= 4 ? 1 : spinnerPosition_ + 1;
-        UpdateStatusBar(true, spinnerPosition_);
-    } else {
-        UpdateStatusBar(false, 0);
-    }
-}
-
-void CMarlinexDlg::UpdateStatusBar(bool busy, int spinnerPosition)
-{
-    if (statusBar_ == nullptr)
-        return;
-    static constexpr char kSpinner[] = {'|', '/', '-', '\\'};
-    if (busy) {
-        const char c = spinnerPosition >= 1 && spinnerPosition <= 4 ? kSpinner[spinnerPosition - 1] : '|';
-        statusBar_->SetText(0, QString::fromLatin1(platform::FormatText("Loading firmware...%c", c).c_str()));
-    } else {
-        statusBar_->SetText(
-            0, QString::fromLatin1(platform::FormatText(" Packet count: %d", store_.GetPacketCount(0)).c_str()));
-    }
-    statusBar_->SetText(1, QString::fromLatin1(platform::FormatText(" Error count: %d", store_.ErrorCount()).c_str()));
-    if (store_.FilterActive()) {
-        statusBar_->SetText(
-            2, QString::fromLatin1(platform::FormatText(" Filtered packet count: %d", store_.GetPacketCount(1)).c_str()));
-        statusBar_->SetIcon(2, FilterIcon());
-    } else {
-        statusBar_->SetText(2, QStringLiteral(" Filter off"));
-        statusBar_->SetIcon(2, QIcon());
-    }
-    if (TakeRadioSettingsChanged() != 0 || radioStatusDirty_ || statusBar_->Text(3).isEmpty()) {
-        radioStatusDirty_ = false;
-        statusBar_->SetText(3, QString::fromLatin1((" RF device: " + deviceName_).c_str()));
-        uint8_t channel = 0;
-        GetChannel(&channel, false);
-        statusBar_->SetText(4, QString::fromLatin1(platform::FormatText(" Channel: %d [0x%02X]", channel, channel).c_str()));
-        if (registerPanelInUse_) {
-            const std::string& path = radioSettingsPnl_->CurrentRegisterFile();
-            const size_t cut = LastSeparator(path);
-            const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-            configurationFileName_ = path;
-            statusBar_->SetText(5, QString::fromLatin1((" Register settings: " + name).c_str()));
-            statusBar_->SetTipText(5, QString::fromLatin1(path.c_str()));
-        } else {
-            statusBar_->SetTipText(5, QString());
-            UpdateBroadcastStatus();
-        }
-    }
-}
-
-void CMarlinexDlg::UpdateBroadcastStatus()
-{
-    if (statusBar_ != nullptr)
-        statusBar_->SetText(5, broadcastOn_ ? QStringLiteral(" Packet broadcast ON") : QStringLiteral(" Packet broadcast OFF"));
-}
-
-// ---------------------------------------------------------------- data files
-
-void CMarlinexDlg::OnOpenData()
-{
-    if (store_.CaptureRunning() || !pluginLoaded_) {
-        MessageBeep();
-        return;
-    }
-    if (!SaveBeforeDiscarding())
-        return;
-    const std::string path = GetOpenFileName(this, "Open", kDataFileFilter, std::string(), "pld");
-    if (path.empty())
-        return;
-
-    {
-        platform::GuiCallScope waiting;
-        store_.Reset();
-        store_.RestorePluginSizes();
-    }
-    ClearViews();
-    packetList_->viewport()->update();
-    const uint16_t rawLength = store_.RawLength();
-
-    int32_t blockSize = rawLength;
-    int layout = CFileOptionsDlg::kNewLayout;
-    const int layoutKnown = CheckDataFile(path.c_str(), &layout);
-    bool cancelled = false;
-    const std::string deviceType = setupPnl_->GetDeviceType();
-    if (deviceType.empty() || layoutKnown == 0) {
-        CFileOptionsDlg dialog(this);
-        dialog.SetProtocolName(host_.ProtocolName());
-        dialog.SetDeviceType(deviceType.empty() ? "Unknown" : deviceType);
-        dialog.SetBlockSize(rawLength, false);
-        dialog.SetFileInfo(layout, layoutKnown != 0);
-        if (RunModalDialog(dialog) == CModalDlg::IDOK) {
-            host_.SetChipType(dialog.GetDeviceType());
-            blockSize = dialog.GetBlockSize();
-            layout = dialog.GetLayout();
-            if (blockSize < 5)
-                blockSize = rawLength;
-        } else {
-            cancelled = true;
-        }
-    }
-    HandKeysToPlugin();
-    if (cancelled)
-        return;
-
-    {
-        // The store sizes itself for the block size, or says why it cannot.
-        platform::GuiCallScope waiting;
-        store_.OpenFile(path, Handle(), layout != 0, host_.ProtocolName(), blockSize);
-    }
-    UpdateStatusBar(false, 0);
-}
-
-bool CMarlinexDlg::SaveBeforeDiscarding()
-{
-    // Every stored packet counts, also those a filter hides; and only a save that went through
-    // lets the store be emptied.
-    if (store_.GetPacketCount(0) <= 0)
-        return true;
-    platform::MessageBoxRequest question;
-    question.text = kSaveFirst;
-    question.caption = "Pelagor";
-    question.icon = platform::MessageIcon::Question;
-    question.buttons = platform::MessageButtons::YesNoCancel;
-    const platform::MessageAnswer answer = platform::ShowMessageBox(question);
-    if (answer == platform::MessageAnswer::Cancel)
-        return false;
-    return answer != platform::MessageAnswer::Yes || OnSaveData();
-}
-
-int CMarlinexDlg::CheckDataFile(const char* path, int* layout)
-{
-    return CheckDataFileLayout(path, store_.RawLength(), layout, host_.ProtocolName());
-}
-
-bool CMarlinexDlg::OnSaveData()
-{
-    char saved[1024];
-    if (getcwd(saved, sizeof saved) == nullptr) {
-        ShowWarning("Not able to retrieve current working directory.\r\nNot able to save file.");
-        return false;
-    }
-    // Asks before it replaces a file: a capture written over is gone.
-    const std::string path = GetSaveFileName(this, "Save As", kDataFileFilter, "pld", std::string(), true);
-    bool written = false;
-    if (!path.empty()) {
-        platform::GuiCallScope waiting;
-        written = store_.SaveToFile(path);
-    }
-    if (chdir(saved) != 0)
-        ShowWarning(kDirectoryFailed);
-    return written;
-}
-
-void CMarlinexDlg::OnFileReadDone(uint64_t readerSerial)
-{
-    // The end of an earlier reader leaves the one reading now alone.
-    int deleted;
-    {
-        platform::GuiCallScope waiting;
-        deleted = store_.DeleteFileReader(readerSerial);
-    }
-    if (deleted != 0)
-        UpdateStatusBar(false, 0);
-}
-
-// ---------------------------------------------------------------- settings menu
-
-void CMarlinexDlg::OnCacheSize()
-{
-    CBufferSizeDlg dialog(this);
-    if (RunModalDialog(dialog) != CModalDlg::IDOK || dialog.Result() <= 0 || store_.ParsedLength() == 0)
-        return;
-    int allocated;
-    {
-        platform::GuiCallScope waiting;
-        // The store gives the packets it holds, and a filter's matches, an index of the new
-        // block size: they stay.
-        allocated = store_.SetCacheSize(static_cast<uint16_t>(dialog.Result()));
-    }
-    toolBar_->SetEnabled(command::kStart, allocated != 0);
-    if (allocated != 0) {
-        toolBar_->SetEnabled(command::kFlushOnStart, true);
-        // The views read every packet anew, from the new cache.
-        shownPacketCount_ = 0;
-        packetList_->UpdateScrollBars();
-        packetList_->viewport()->update();
-        TimeLine()->UpdateScrollBars();
-        TimeLine()->viewport()->update();
-        UpdateStatusBar(false, 0);
-        return;
-    }
-    // Without a cache the packets cannot be shown: they go, once the user could save them.
-    if (SaveBeforeDiscarding())
-        ResetData();
-}
-
-void CMarlinexDlg::OnClockMultiplier()
-{
-    CClockMultiplierDlg dialog(this);
-    if (RunModalDialog(dialog) != CModalDlg::IDOK)
-        return;
-    clockMultiplier_ = dialog.Result();
-    store_.SetClockMultiplier(clockMultiplier_);
-}
-
-void CMarlinexDlg::OnPacketBroadcast()
-{
-    CPacketBroadcastDlg dialog(this);
-    dialog.SetValues(broadcastOn_, broadcastOnly_, udpAddress_, udpPort_);
-    if (RunModalDialog(dialog) != CModalDlg::IDOK)
-        return;
-    // The engine takes them at the next start, the settings on close.
-    broadcastOn_ = dialog.GetEnabled();
-    broadcastOnly_ = dialog.GetOnly();
-    udpPort_ = dialog.GetPort();
-    udpAddress_ = dialog.GetAddress();
-    UpdateBroadcastStatus();
-}
-
-// ---------------------------------------------------------------- help menu
-
-void CMarlinexDlg::OnFileFormatHelp()
-{
-    platform::MessageBoxRequest request;
-    request.text = platform::FormatText(kFileFormatText, static_cast<int>(store_.RawLength()) - 14);
-    request.caption = kFileFormatCaption;
-    request.icon = platform::MessageIcon::None;
-    platform::ShowMessageBox(request);
-}
-
-std::string CMarlinexDlg::ManualPath() const
-{
-    return std::filesystem::path(programFolder_ + kManualInProgramFolder).lexically_normal().string();
-}
-
-void CMarlinexDlg::OnUserManual()
-{
-    const std::string path = ManualPath();
-    // Whoever opens it cannot tell why it failed; a file that is not there can be told.
-    std::string reason;
-    if (access(path.c_str(), R_OK) != 0)
-        reason = std::strerror(errno);
-    else if (!OpenUrl(QString::fromLocal8Bit(path.c_str())))
-        reason = "No program to open the file was found.";
-    else
-        return;
-    platform::MessageBoxRequest request;
-    request.text = reason + "\n" + path;
-    request.caption = "Pelagor";
-    platform::ShowMessageBox(request);
-}
-
-void CMarlinexDlg::OnLibraryInfo()
-{
-    const DravikRevision revision = dravikGetRevision();
-    platform::MessageBoxRequest request;
-    request.text = platform::FormatText("Dravik version %d.%d.%d (Build ID %d)\n", revision.major, revision.minor,
-                                        revision.patch, static_cast<int>(revision.buildId)) +
-                   platform::FormatText("%s generated %s\nToolchain: %s\n", revision.sharedLibrary ? "DLL" : "LIB",
-                                        revision.generated, revision.toolchain);
-    request.caption = "Dravik version information";
-    request.icon = platform::MessageIcon::None;
-    platform::ShowMessageBox(request);
-}
-
-void CMarlinexDlg::OnRevisionHistory()
-{
-    CRevisiondlg dialog(this);
-    RunModalDialog(dialog);
-}
-
-void CMarlinexDlg::OnAbout()
-{
-    CAboutDlg dialog(this);
-    RunModalDialog(dialog);
-}
-
-void CMarlinexDlg::OnContact()
-{
-    CContactDlg dialog(this);
-    RunModalDialog(dialog);
-}
-
-void CMarlinexDlg::OnSysCommand(int id)
-{
-    if (id >= 16 && id <= 31)
-        OnAbout();
 }

@@ -73,3 +73,8 @@ void Pelagor::ShowMessage(const char* text)
 {
     platform::ShowMessageBox(text, platform::MessageIcon::Exclamation, platform::MessageButtons::Ok);
 }
+
+void ShowWarning(const std::string& text)
+{
+    platform::ShowMessageBox(text, platform::MessageIcon::Exclamation);
+}

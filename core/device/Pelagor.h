@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "core/device/PelagorCore.h"
 #include "platform/WindowMessages.h"
@@ -27,3 +28,6 @@ protected:
     bool AskUser(const char* question) override;
     void ShowMessage(const char* text) override;
 };
+
+// The main program's warning: a message box with the text and the exclamation icon.
+void ShowWarning(const std::string& text);
