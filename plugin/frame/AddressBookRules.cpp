@@ -22,7 +22,7 @@ void AddressBookRules::ClearCarried(Seen& seen, const Carried& carried)
             address->reset();
 }
 
-bool AddressBookRules::AppendAddressNotices(Seen seen, std::deque<Pending>& notices)
+bool AddressBookRules::QueueNewAddressRecs(Seen seen, std::deque<Pending>& notices)
 {
     // A frame from a node to itself shows one new address, not two.
     if (seen.second == seen.first)

@@ -38,7 +38,7 @@ struct AddressBookRules {
     static void ClearCarried(Seen& seen, const Carried& carried);
 
     // Appends a kind-4 notice for each seen address; true when any was appended.
-    static bool AppendAddressNotices(Seen seen, std::deque<Pending>& notices);
+    static bool QueueNewAddressRecs(Seen seen, std::deque<Pending>& notices);
 
     static void FormatNode(char* text, const Node& node);
     static void FormatNotice(char* text, const Pending& notice);

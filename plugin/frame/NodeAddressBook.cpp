@@ -36,7 +36,7 @@ int NodeAddressBook::SetNodeAdrB(const ADDR_BOOK_REC* rec)
     AddOrUpdateNode(name, address, true, &id, &notice);
     if (!notice)
         return 0;
-    queue_.Push(*notice);
+    queue_.PushPendingRec(*notice);
     return 1;
 }
 
@@ -57,7 +57,7 @@ bool NodeAddressBook::AddOrUpdateNode(const char* name, uint32_t address, bool r
         if (!renameAllowed)
             return false;
         CopyNodeName(node.name, sizeof node.name, name);
-        names_.Store(address, node.name, true);
+        names_.StoreAddrName(address, node.name, true);
         *notice =
             AddressBookRules::MakeNotice(kNoticeNodeRenamed, static_cast<uint16_t>(i), node.id, node.name, address);
         return false;
@@ -69,7 +69,7 @@ bool NodeAddressBook::AddOrUpdateNode(const char* name, uint32_t address, bool r
     node.address = address;
     node.id = nextId_;
     nodes_.push_back(node);
-    names_.Store(address, node.name, false);
+    names_.StoreAddrName(address, node.name, false);
     ++nextId_;
     *notice = AddressBookRules::MakeNotice(kNoticeNodeAdded, static_cast<uint16_t>(nodes_.size() - 1), node.id,
                                            node.name, address);
@@ -101,9 +101,9 @@ int NodeAddressBook::RegisterAddresses(uint32_t firstAddress, uint32_t secondAdd
         if (crcOk == 1) {
             bool firstCounts = Counts(firstAddress);
             bool secondCounts = Counts(secondAddress);
-            if (firstCounts && seenFirst_.Insert(firstAddress))
+            if (firstCounts && seenFirst_.InsertSeenAddress(firstAddress))
                 seen.first = firstAddress;
-            if (secondCounts && seenSecond_.Insert(secondAddress))
+            if (secondCounts && seenSecond_.InsertSeenAddress(secondAddress))
                 seen.second = secondAddress;
             if (autoRegister) {
                 const std::pair<bool, std::pair<uint32_t, int32_t*>> roles[] = {
@@ -124,7 +124,7 @@ int NodeAddressBook::RegisterAddresses(uint32_t firstAddress, uint32_t secondAdd
             }
         }
         // Still under the book mutex, so that the notices keep the order of the book's changes.
-        waiting = queue_.QueueFrameNotices(std::span(nodeNotices, noticeCount), seen);
+        waiting = queue_.CheckPendingRecs(std::span(nodeNotices, noticeCount), seen);
     }
     StoreFrameOutcome(changed, source, destination, nodeIdsChanged, sourceId, destinationId);
     return waiting;

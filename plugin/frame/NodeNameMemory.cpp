@@ -4,17 +4,19 @@
 
 #include "plugin/frame/NodeText.h"
 
-size_t NodeNameMemory::LowerBound(uint32_t address) const
+size_t NodeNameMemory::FindAddrName(uint32_t address, bool* found) const
 {
     auto it = std::lower_bound(entries_.begin(), entries_.end(), address,
                                [](const COMB_ADDR_AND_NODE_NAME& e, uint32_t a) { return e.address < a; });
+    *found = it != entries_.end() && it->address == address;
     return static_cast<size_t>(it - entries_.begin());
 }
 
-bool NodeNameMemory::Store(uint32_t address, const char* name, bool overwrite)
+bool NodeNameMemory::StoreAddrName(uint32_t address, const char* name, bool overwrite)
 {
-    size_t at = LowerBound(address);
-    if (at < entries_.size() && entries_[at].address == address) {
+    bool found = false;
+    size_t at = FindAddrName(address, &found);
+    if (found) {
         if (overwrite)
             CopyNodeName(entries_[at].name, sizeof entries_[at].name, name);
         return false;
@@ -28,8 +30,9 @@ bool NodeNameMemory::Store(uint32_t address, const char* name, bool overwrite)
 
 const char* NodeNameMemory::Find(uint32_t address) const
 {
-    size_t at = LowerBound(address);
-    if (at < entries_.size() && entries_[at].address == address)
+    bool found = false;
+    size_t at = FindAddrName(address, &found);
+    if (found)
         return entries_[at].name;
     return nullptr;
 }

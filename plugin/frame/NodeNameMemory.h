@@ -13,7 +13,7 @@ class NodeNameMemory {
 public:
     // Stores name under address; an existing entry is replaced only when overwrite is set.
     // True when a new entry was inserted.
-    bool Store(uint32_t address, const char* name, bool overwrite);
+    bool StoreAddrName(uint32_t address, const char* name, bool overwrite);
 
     // The remembered name of address, or nullptr.
     const char* Find(uint32_t address) const;
@@ -21,8 +21,9 @@ public:
     int Count() const { return static_cast<int>(entries_.size()); }
 
 private:
-    // Binary search by address: the entry's position, or where it would be inserted.
-    size_t LowerBound(uint32_t address) const;
+    // Binary search by address: the entry's position (*found set), or where it would be
+    // inserted (*found clear).
+    size_t FindAddrName(uint32_t address, bool* found) const;
 
     std::vector<COMB_ADDR_AND_NODE_NAME> entries_;
 };

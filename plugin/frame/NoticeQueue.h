@@ -11,14 +11,14 @@
 // (book before queue); the queue never calls out while holding its mutex.
 // Rules gives the notice type (Pending), what a frame showed first (Seen, and Any of it),
 // an index of what the waiting notices carry (Carried, kept by Carry and Drop), how that
-// index covers a seen value (ClearCarried) and the address notices (AppendAddressNotices).
+// index covers a seen value (ClearCarried) and the address notices (QueueNewAddressRecs).
 template <typename Rules>
 class NoticeQueue {
 public:
     using Pending = typename Rules::Pending;
     using Seen = typename Rules::Seen;
 
-    void Push(const Pending& notice)
+    void PushPendingRec(const Pending& notice)
     {
         std::lock_guard lock(mutex_);
         notices_.push_back(notice);
@@ -43,7 +43,7 @@ public:
     // waiting notice already carries, all under one hold of the mutex: the drain on the other
     // thread cannot slip in between, so whether a value is covered never depends on timing.
     // Returns 1 when notices wait afterwards.
-    int QueueFrameNotices(std::span<const Pending> nodeNotices, Seen seen)
+    int CheckPendingRecs(std::span<const Pending> nodeNotices, Seen seen)
     {
         // Most frames bring nothing new: then only the count is read, which is what the
         // mutex would have shown at some moment too.
@@ -57,7 +57,7 @@ public:
         if (!notices_.empty())
             Rules::ClearCarried(seen, carried_);
         const size_t before = notices_.size();
-        Rules::AppendAddressNotices(seen, notices_);
+        Rules::QueueNewAddressRecs(seen, notices_);
         for (size_t i = before; i < notices_.size(); ++i)
             Rules::Carry(carried_, notices_[i]);
         Counted();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-bool SeenAddressList::Insert(uint32_t address)
+bool SeenAddressList::InsertSeenAddress(uint32_t address)
 {
     auto it = std::lower_bound(addresses_.begin(), addresses_.end(), address);
     if (it != addresses_.end() && *it == address)

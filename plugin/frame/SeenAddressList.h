@@ -8,7 +8,7 @@
 class SeenAddressList {
 public:
     // True when address was new and has been inserted in order.
-    bool Insert(uint32_t address);
+    bool InsertSeenAddress(uint32_t address);
     bool Contains(uint32_t address) const;
     void Clear() { addresses_.clear(); }
     int Count() const { return static_cast<int>(addresses_.size()); }

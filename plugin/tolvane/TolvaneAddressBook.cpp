@@ -30,7 +30,7 @@ int TolvaneAddressBook::SetNodeAdrB(const ADDR_BOOK_REC* rec)
     Notices notices;
     AddOrUpdateNode(given.name, given.panId, given.shortAddress, given.extendedAddress, true, &id, notices);
     for (const tolvane::ADDR_BOOK_PENDING_REC& notice : notices)
-        queue_.Push(notice);
+        queue_.PushPendingRec(notice);
     return 1;
 }
 
@@ -58,7 +58,7 @@ int TolvaneAddressBook::AddOrUpdateNode(const char* name, uint16_t panId, uint16
                 if (shortAddress != kUnknown16)
                     node.shortAddress = shortAddress;
                 tolvane::CopyNodeName(node.name, name);
-                RememberName(extendedAddress, node.name, true);
+                StoreAddrName(extendedAddress, node.name, true);
             } else {
                 if (panId == kUnknown16 || (panId == node.panId && shortAddress == node.shortAddress))
                     return 0;
@@ -78,7 +78,7 @@ int TolvaneAddressBook::AddOrUpdateNode(const char* name, uint16_t panId, uint16
             tolvane::CopyNodeName(node.name, name);
             if (extendedAddress != kUnknown64) {
                 node.extendedAddress = extendedAddress;
-                RememberName(extendedAddress, node.name, true);
+                StoreAddrName(extendedAddress, node.name, true);
             }
         } else {
             if (extendedAddress == kUnknown64 || extendedAddress == node.extendedAddress ||
@@ -86,7 +86,7 @@ int TolvaneAddressBook::AddOrUpdateNode(const char* name, uint16_t panId, uint16
                 return 0;
             node.extendedAddress = extendedAddress;
             // The node keeps its own name, and that is the name its address now stands for.
-            RememberName(extendedAddress, node.name, false);
+            StoreAddrName(extendedAddress, node.name, false);
         }
         NodeChanged(i, notices);
         return 1;
@@ -129,7 +129,7 @@ void TolvaneAddressBook::RemoveDuplicateNode(size_t i, Notices& notices)
     nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
-void TolvaneAddressBook::RememberName(uint64_t extendedAddress, const char* name, bool overwrite)
+void TolvaneAddressBook::StoreAddrName(uint64_t extendedAddress, const char* name, bool overwrite)
 {
     auto [entry, inserted] = names_.try_emplace(extendedAddress);
     if (inserted || overwrite) {
@@ -167,9 +167,9 @@ int TolvaneAddressBook::RegisterPacketAddresses(const MacAddressing& frame, bool
             const std::pair<const MacAddressing::Side*, TolvaneBookRules::NewSide*> sides[] = {
                 {&frame.destination, &seen.destination}, {&frame.source, &seen.source}};
             for (const auto& [side, news] : sides) {
-                if (side->mode != 0 && seenPanIds_.Insert(side->panId))
+                if (side->mode != 0 && seenPanIds_.InsertSeenAddress(side->panId))
                     news->panId = side->panId;
-                if (side->mode == kShortAddress && seenShortAddresses_.Insert(side->shortAddress))
+                if (side->mode == kShortAddress && seenShortAddresses_.InsertSeenAddress(side->shortAddress))
                     news->shortAddress = side->shortAddress;
                 if (side->mode == kExtendedAddress && seenExtendedAddresses_.insert(side->extendedAddress).second)
                     news->extendedAddress = side->extendedAddress;
@@ -211,7 +211,7 @@ int TolvaneAddressBook::RegisterPacketAddresses(const MacAddressing& frame, bool
             }
         }
         // Still under the book mutex, so that the notices keep the order of the book's changes.
-        waiting = queue_.QueueFrameNotices(notices, seen);
+        waiting = queue_.CheckPendingRecs(notices, seen);
     }
     StoreFrameOutcome(changed, source, destination, nodeIdsChanged, sourceId, destinationId);
     return waiting;

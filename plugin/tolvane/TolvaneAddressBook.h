@@ -46,7 +46,7 @@ private:
     // Queues notice 2 for node i, then removes the later nodes that duplicate it.
     void NodeChanged(size_t i, Notices& notices);
     void RemoveDuplicateNode(size_t i, Notices& notices);
-    void RememberName(uint64_t extendedAddress, const char* name, bool overwrite);
+    void StoreAddrName(uint64_t extendedAddress, const char* name, bool overwrite);
     void MakeNodeName(uint64_t extendedAddress, char (&name)[sizeof(tolvane::NODE_INFO::name)]) const;
     void AutoName(char (&name)[sizeof(tolvane::NODE_INFO::name)]) const;
 

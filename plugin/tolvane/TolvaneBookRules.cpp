@@ -69,7 +69,7 @@ void TolvaneBookRules::ClearCarried(Seen& seen, const Carried& carried)
     ClearSide(seen.source, carried);
 }
 
-bool TolvaneBookRules::AppendAddressNotices(const Seen& seen, std::deque<Pending>& notices)
+bool TolvaneBookRules::QueueNewAddressRecs(const Seen& seen, std::deque<Pending>& notices)
 {
     bool queued = false;
     for (const NewSide& side : {Announced(seen.destination), Announced(seen.source)}) {

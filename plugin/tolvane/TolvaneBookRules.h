@@ -46,7 +46,7 @@ struct TolvaneBookRules {
     static void ClearCarried(Seen& seen, const Carried& carried);
 
     // Appends a kind-4 notice for each side with a seen value; true when any was appended.
-    static bool AppendAddressNotices(const Seen& seen, std::deque<Pending>& notices);
+    static bool QueueNewAddressRecs(const Seen& seen, std::deque<Pending>& notices);
 
     static void FormatNode(char* text, const Node& node);
     static void FormatNotice(char* text, const Pending& notice);
