@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     input.Write(data, size);
 
     FilterDatabase database;
-    database.Store("stale", {"X=1"});
+    database.StoreFilter("stale", {"X=1"});
     std::vector<std::string> names;
     std::string message;
     Check(database.Read(input.Path(), false, &names, &message));

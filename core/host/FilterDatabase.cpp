@@ -188,7 +188,7 @@ private:
     bool Complete()
     {
         std::string text = JoinRows(rows_);
-        return merge_ ? Merge(headerLine_, std::move(text)) : Replace(headerLine_, std::move(text));
+        return merge_ ? MergeFilter(headerLine_, std::move(text)) : Replace(headerLine_, std::move(text));
     }
 
     bool Replace(size_t number, std::string text)
@@ -204,7 +204,7 @@ private:
         return true;
     }
 
-    bool Merge(size_t number, std::string text)
+    bool MergeFilter(size_t number, std::string text)
     {
         if (!stripped_) {
             // The stored texts lose their trailing line ends for good.
@@ -350,7 +350,7 @@ bool FilterDatabase::Contains(const std::string& name) const
     return filters_.count(name) != 0;
 }
 
-void FilterDatabase::Store(const std::string& name, const std::vector<std::string>& rows)
+void FilterDatabase::StoreFilter(const std::string& name, const std::vector<std::string>& rows)
 {
     filters_[name] = JoinRows(rows);
 }
@@ -382,7 +382,7 @@ size_t FilterDatabase::Size() const
     return filters_.size();
 }
 
-void FilterDatabase::Clear()
+void FilterDatabase::ClearFilterDatabase()
 {
     filters_.clear();
 }
@@ -439,7 +439,7 @@ bool FilterDatabase::Read(const std::string& path, bool merge, std::vector<std::
         return false;
     }
     if (!merge)
-        Clear();
+        ClearFilterDatabase();
     Reading reading(*this, path, merge, names);
     *message = reading.Run(lines);
     return true;

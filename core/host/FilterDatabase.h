@@ -32,13 +32,13 @@ public:
 
     bool Contains(const std::string& name) const;
     // Stores rows under name, replacing a stored filter of that name (checked by the caller with the two checks).
-    void Store(const std::string& name, const std::vector<std::string>& rows);
+    void StoreFilter(const std::string& name, const std::vector<std::string>& rows);
     bool Remove(const std::string& name);
     // The stored rows (an empty text gives one empty row); nullopt when not stored.
     std::optional<std::vector<std::string>> Rows(const std::string& name) const;
     std::vector<std::string> Names() const; // sorted, once each
     size_t Size() const;
-    void Clear();
+    void ClearFilterDatabase();
 
     // Writes every filter to path through a temporary file beside it, renamed over path once every
     // write, the flush and the close have succeeded. false with *message set ("Not able to open table: %s"

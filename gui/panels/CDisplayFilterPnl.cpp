@@ -412,7 +412,7 @@ void CDisplayFilterPnl::AddFilterToDatabase()
         filterWindow_->setFocus();
         return;
     }
-    database_.Store(name, rows);
+    database_.StoreFilter(name, rows);
     FillNamesList();
     filterNameEdit_->clear();
 }

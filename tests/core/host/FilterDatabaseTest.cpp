@@ -41,9 +41,9 @@ Filters Contents(const FilterDatabase& database)
 
 void Fill(FilterDatabase& database, const Filters& filters)
 {
-    database.Clear();
+    database.ClearFilterDatabase();
     for (const auto& [name, rows] : filters)
-        database.Store(name, rows);
+        database.StoreFilter(name, rows);
 }
 
 std::string FileBytes(const std::string& path)
@@ -140,10 +140,10 @@ TEST(FilterDatabaseChecks, NamesAreRefusedWhenEmptyOrTheFileCannotHoldThem)
 TEST(FilterDatabaseStore, EmptyTextGivesOneEmptyRowAndStoreReplaces)
 {
     FilterDatabase database;
-    database.Store("B", {"X=1"});
-    database.Store("A", {});
-    database.Store("E", {""});
-    database.Store("B", {"X=2", "Y=3"});
+    database.StoreFilter("B", {"X=1"});
+    database.StoreFilter("A", {});
+    database.StoreFilter("E", {""});
+    database.StoreFilter("B", {"X=2", "Y=3"});
     EXPECT_EQ(database.Names(), (Names{"A", "B", "E"}));
     EXPECT_EQ(Contents(database), (Filters{{"A", {""}}, {"B", {"X=2", "Y=3"}}, {"E", {""}}}));
     EXPECT_EQ(database.Rows("C"), std::nullopt);
@@ -151,7 +151,7 @@ TEST(FilterDatabaseStore, EmptyTextGivesOneEmptyRowAndStoreReplaces)
     EXPECT_FALSE(database.Remove("A"));
     EXPECT_FALSE(database.Contains("A"));
     EXPECT_EQ(database.Size(), 2u);
-    database.Clear();
+    database.ClearFilterDatabase();
     EXPECT_EQ(database.Size(), 0u);
 }
 
@@ -159,15 +159,15 @@ TEST(FilterDatabaseSave, WritesHeadersAndRowsSortedByNameWithCrLf)
 {
     testsupport::TempFolder folder;
     FilterDatabase database;
-    database.Store("B", {"X=1"});
-    database.Store("A", {"SRC=1", "DST=2"});
+    database.StoreFilter("B", {"X=1"});
+    database.StoreFilter("A", {"SRC=1", "DST=2"});
     std::string message = "old";
     ASSERT_TRUE(database.Save(folder / "f.pft", &message));
     EXPECT_EQ(message, "");
     EXPECT_EQ(FileBytes(folder / "f.pft"), "[A]\r\nSRC=1\r\nDST=2\r\n[B]\r\nX=1\r\n");
 
     // An empty text writes its header alone; Save replaces what the file held.
-    database.Store("C", {""});
+    database.StoreFilter("C", {""});
     ASSERT_TRUE(database.Save(folder / "f.pft", &message));
     EXPECT_EQ(FileBytes(folder / "f.pft"), "[A]\r\nSRC=1\r\nDST=2\r\n[B]\r\nX=1\r\n[C]\r\n");
     EXPECT_EQ(FolderEntries(folder.Path()), (Names{"f.pft"}));
@@ -280,7 +280,7 @@ TEST(FilterDatabaseRead, OpenReplacesTheDatabaseByTheFilesFilters)
     for (const ReadCase& c : OpenCases()) {
         folder.Write("f.pft", c.bytes);
         FilterDatabase database;
-        database.Store("Old", {"X=9"});
+        database.StoreFilter("Old", {"X=9"});
         Names names = {"stale"};
         std::string message = "stale";
         EXPECT_TRUE(database.Read(path, false, &names, &message)) << c.title;
@@ -518,7 +518,7 @@ TEST(FilterDatabaseRoundTrip, WhatTheChecksAllowComesBackFromSaveAndOpen)
     ASSERT_TRUE(saved.Save(path, &message)) << message;
 
     FilterDatabase opened;
-    opened.Store("Old", {"X=9"});
+    opened.StoreFilter("Old", {"X=9"});
     Names names;
     ASSERT_TRUE(opened.Read(path, false, &names, &message));
     EXPECT_EQ(message, "");
@@ -549,7 +549,7 @@ TEST(FilterDatabaseRead, AMillionNamesStopAtTheFilterLimit)
               "Reading of " + path + " stopped at line 10001: the filter database cannot hold more than 10000 filters.");
 
     // Merging counts the stored filters too; a full database refuses to be saved.
-    database.Store("extra", {"X=1"});
+    database.StoreFilter("extra", {"X=1"});
     const std::string more = folder.Write("more.pft", "[new]\nX=2\n");
     ASSERT_TRUE(database.Read(more, true, &names, &message));
     EXPECT_EQ(names, Names{});
@@ -610,7 +610,7 @@ TEST(FilterDatabaseRead, AFileThatCannotBeOpenedChangesNothing)
     for (const std::string& path : {folder / "missing.pft", folder / "folder.pft"}) {
         for (const bool merge : {false, true}) {
             FilterDatabase database;
-            database.Store("Old", {"X=9"});
+            database.StoreFilter("Old", {"X=9"});
             Names names = {"stale"};
             std::string message;
             EXPECT_FALSE(database.Read(path, merge, &names, &message)) << path;
@@ -624,7 +624,7 @@ TEST(FilterDatabaseRead, AFileThatCannotBeOpenedChangesNothing)
     fs::permissions(locked, fs::perms::none);
     ExpectAsUnprivileged(folder.Path(), [&] {
         FilterDatabase database;
-        database.Store("Old", {"X=9"});
+        database.StoreFilter("Old", {"X=9"});
         Names names;
         std::string message;
         return Report(!database.Read(locked, false, &names, &message), "read") &&
@@ -640,7 +640,7 @@ TEST(FilterDatabaseRead, AReadErrorStops)
     if (!fs::exists(path))
         GTEST_SKIP() << "no " << path;
     FilterDatabase database;
-    database.Store("Old", {"X=9"});
+    database.StoreFilter("Old", {"X=9"});
     Names names;
     std::string message;
     EXPECT_TRUE(database.Read(path, false, &names, &message));
@@ -652,8 +652,8 @@ class FilterDatabaseSaveFailure : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        database_.Store("A", {"SRC=1", "DST=2"});
-        database_.Store("B", {"X=1"});
+        database_.StoreFilter("A", {"SRC=1", "DST=2"});
+        database_.StoreFilter("B", {"X=1"});
     }
 
     // Save fails with message, and path still holds what it held before.
@@ -748,10 +748,10 @@ TEST_F(FilterDatabaseSaveFailure, RenameOverAFolder)
 TEST_F(FilterDatabaseSaveFailure, FilterTheFileCannotHold)
 {
     const std::string path = folder_.Write("f.pft", "[Old]\r\n");
-    database_.Store("a]b", {"X=1"});
+    database_.StoreFilter("a]b", {"X=1"});
     ExpectFailure(path, "The filter [a]b] cannot be saved: The filter name holds ']': a filter file ends the name there.");
     database_.Remove("a]b");
-    database_.Store("C", {"X=1", ""});
+    database_.StoreFilter("C", {"X=1", ""});
     ExpectFailure(path,
                   "The filter [C] cannot be saved: Row 2 of the filter is empty: a filter file cannot hold an empty row.");
 }
@@ -763,7 +763,7 @@ TEST(FilterDatabaseSave, KeepsALinkAndTheFilesMode)
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const std::string link = folder.Link("link.pft", real);
     FilterDatabase database;
-    database.Store("A", {"X=1"});
+    database.StoreFilter("A", {"X=1"});
     std::string message;
     ASSERT_TRUE(database.Save(link, &message)) << message;
     EXPECT_TRUE(fs::is_symlink(link));
