@@ -60,21 +60,31 @@ void Pelagor::OnCaptureEvent(int code)
 
 void Pelagor::OnProgress(uint8_t on)
 {
-    platform::PostWindowMessage(mainWindow.load(), platform::WM_BUSY_STATE, on, 0);
+    PostBusyState(on != 0);
 }
 
 bool Pelagor::AskUser(const char* question)
 {
-    return platform::ShowMessageBox(question, platform::MessageIcon::Exclamation,
-                                    platform::MessageButtons::YesNo) == platform::MessageAnswer::Yes;
+    return AskYesNo(question);
 }
 
 void Pelagor::ShowMessage(const char* text)
 {
-    platform::ShowMessageBox(text, platform::MessageIcon::Exclamation, platform::MessageButtons::Ok);
+    ShowWarning(text);
+}
+
+void PostBusyState(bool on)
+{
+    platform::PostWindowMessage(mainWindow.load(), platform::WM_BUSY_STATE, on ? 1 : 0, 0);
 }
 
 void ShowWarning(const std::string& text)
 {
-    platform::ShowMessageBox(text, platform::MessageIcon::Exclamation);
+    platform::ShowMessageBox(text, platform::MessageIcon::Exclamation, platform::MessageButtons::Ok);
+}
+
+bool AskYesNo(const std::string& text)
+{
+    return platform::ShowMessageBox(text, platform::MessageIcon::Exclamation, platform::MessageButtons::YesNo) ==
+           platform::MessageAnswer::Yes;
 }

@@ -29,5 +29,11 @@ protected:
     void ShowMessage(const char* text) override;
 };
 
-// The main program's warning: a message box with the text and the exclamation icon.
+// The main program's process-wide functions behind the engine's callbacks; any thread may
+// call them.
+// Posts WM_BUSY_STATE (1 busy, 0 idle) to the main window, when there is one.
+void PostBusyState(bool on);
+// A message box with the text and the exclamation icon.
 void ShowWarning(const std::string& text);
+// A question with Yes and No and the exclamation icon; true on Yes.
+bool AskYesNo(const std::string& text);
