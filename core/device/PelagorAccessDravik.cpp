@@ -10,6 +10,7 @@
 #include "core/device/PacketBufferDravik.h"
 #include "platform/PathText.h"
 #include "platform/TextFormat.h"
+#include "platform/dravik/BoardCommands.h"
 #include "platform/dravik/DravikEb.h"
 #include "platform/dravik/DravikHexFile.h"
 
@@ -148,7 +149,7 @@ int PelagorAccessDravik::Connect(int)
     }
     if (transceiver_)
         return kConnectOk;
-    if (!SendCommand(kBoardCmdBoot, 0, 0, 0, nullptr)) {
+    if (!SendCommand(BOARD_CMD_BOOT, 0, 0, 0, nullptr)) {
         ReportError(platform::FormatText("Not able to boot %s", DeviceText().c_str()));
         return kConnectFailed;
     }
@@ -318,12 +319,12 @@ bool PelagorAccessDravik::SendCommand(uint8_t command, uint8_t parameter1, uint8
 
 bool PelagorAccessDravik::SetParameter16(uint8_t type, uint8_t subtype, uint8_t* data, int length)
 {
-    return SendCommand(kBoardCmdSetParam, type, subtype, length, data);
+    return SendCommand(BOARD_CMD_SET_PARAM, type, subtype, length, data);
 }
 
 bool PelagorAccessDravik::SetParameter(uint8_t type, uint8_t* data, int length)
 {
-    return SendCommand(kBoardCmdSetParam, type, 0, length, data);
+    return SendCommand(BOARD_CMD_SET_PARAM, type, 0, length, data);
 }
 
 bool PelagorAccessDravik::StartCapture(uint8_t captureMode, int maximumRecordLength)
@@ -337,12 +338,12 @@ bool PelagorAccessDravik::StartCapture(uint8_t captureMode, int maximumRecordLen
         ReportError("Failed to set debugger profile");
         return false;
     }
-    return SendCommand(kBoardCmdStart, 0, 0, 0, nullptr);
+    return SendCommand(BOARD_CMD_START, 0, 0, 0, nullptr);
 }
 
 bool PelagorAccessDravik::StopCapture()
 {
-    return SendCommand(kBoardCmdStop, 0, 0, 0, nullptr);
+    return SendCommand(BOARD_CMD_STOP, 0, 0, 0, nullptr);
 }
 
 int PelagorAccessDravik::ReadPacket(uint8_t* kind, int* length, uint8_t* record, int timeoutMs)

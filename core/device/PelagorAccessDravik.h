@@ -18,12 +18,6 @@ class PacketBufferDravik;
 // reads the framed stream of the board's data pipe.
 class PelagorAccessDravik : public PelagorAccess {
 public:
-    // Board commands; 0 from the board is success.
-    static constexpr uint8_t kBoardCmdBoot = 0xC9;
-    static constexpr uint8_t kBoardCmdStart = 0xD0;
-    static constexpr uint8_t kBoardCmdStop = 0xD1;
-    static constexpr uint8_t kBoardCmdSetParam = 0xD2;
-
     // Board profiles: who runs the capture firmware.
     static constexpr int kProfileDebugger = 0;
     static constexpr int kProfileChipFirmware = 4;

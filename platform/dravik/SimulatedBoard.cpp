@@ -1,3 +1,4 @@
+#include "platform/dravik/BoardCommands.h"
 #include "platform/dravik/SimulatedBoard.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ int SimulatedBoard::RunCommand(uint8_t command, uint8_t parameter1, uint8_t para
     if (length < 0 || length > kMaxParamBytes || (length > 0 && data == nullptr))
         return kBadCommand;
     switch (command) {
-    case kCmdBoot: {
+    case BOARD_CMD_BOOT: {
         if (length != 0)
             return kBadCommand;
         if (profile_ != kProfileChipFirmware || transceiver_)
@@ -150,7 +151,7 @@ int SimulatedBoard::RunCommand(uint8_t command, uint8_t parameter1, uint8_t para
         booted_ = true;
         return 0;
     }
-    case kCmdStart:
+    case BOARD_CMD_START:
         if (length != 0)
             return kBadCommand;
         if (!FirmwareRuns())
@@ -161,14 +162,14 @@ int SimulatedBoard::RunCommand(uint8_t command, uint8_t parameter1, uint8_t para
             pipe_->Start();
         capturing_ = true;
         return 0;
-    case kCmdStop:
+    case BOARD_CMD_STOP:
         if (length != 0)
             return kBadCommand;
         if (!FirmwareRuns())
             return kNotReady;
         StopCapture();
         return 0;
-    case kCmdSetParam:
+    case BOARD_CMD_SET_PARAM:
         if (!FirmwareRuns())
             return kNotReady;
         if (config_.Has(kFaultParam))

@@ -27,10 +27,6 @@ public:
     using FrameSourceFactory =
         std::function<std::unique_ptr<SimulatedFrameSource>(const SimulatedBoardConfig& board, uint8_t channel)>;
 
-    static constexpr uint8_t kCmdBoot = 201;
-    static constexpr uint8_t kCmdStart = 208;
-    static constexpr uint8_t kCmdStop = 209;
-    static constexpr uint8_t kCmdSetParam = 210;
     static constexpr uint8_t kParamChannel = 0;
     static constexpr uint8_t kParamCaptureMode = 1;
     static constexpr uint8_t kParamRegisters = 4;

@@ -18,6 +18,7 @@
 
 #include "core/device/PacketBuffer.h"
 #include "core/device/PelagorAccessDravik.h"
+#include "platform/dravik/BoardCommands.h"
 #include "platform/dravik/DravikEb.h"
 #include "tests/support/ScriptedBoard.h"
 #include "tests/support/TempFolder.h"
@@ -620,7 +621,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DravikAccessTest, AFailedBootFailsConnect)
 {
-    source_.Script().commandResults[PelagorAccessDravik::kBoardCmdBoot] = 1;
+    source_.Script().commandResults[BOARD_CMD_BOOT] = 1;
     auto access = Make();
     EXPECT_EQ(access->Connect(0), PelagorAccess::kConnectFailed);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Not able to boot Test board"});
@@ -681,16 +682,16 @@ TEST_F(DravikAccessTest, StartCaptureSendsTheModeThenStarts)
     const std::vector<testsupport::BoardRecord::Command> commands = source_.Recorded().commands;
     ASSERT_GE(commands.size(), 2u);
     const auto& mode = commands[commands.size() - 2];
-    EXPECT_EQ(mode.command, PelagorAccessDravik::kBoardCmdSetParam);
+    EXPECT_EQ(mode.command, BOARD_CMD_SET_PARAM);
     EXPECT_EQ(mode.parameter1, 1);
     EXPECT_EQ(mode.parameter2, 0);
     EXPECT_EQ(mode.data, Bytes{0});
-    EXPECT_EQ(commands.back().command, PelagorAccessDravik::kBoardCmdStart);
+    EXPECT_EQ(commands.back().command, BOARD_CMD_START);
 }
 
 TEST_F(DravikAccessTest, ARefusedCaptureModeFailsStartCapture)
 {
-    source_.Script().commandResults[PelagorAccessDravik::kBoardCmdSetParam] = 2;
+    source_.Script().commandResults[BOARD_CMD_SET_PARAM] = 2;
     auto access = Make();
     ASSERT_EQ(access->Connect(0), PelagorAccess::kConnectOk);
     EXPECT_FALSE(access->StartCapture(0, 64));
@@ -700,7 +701,7 @@ TEST_F(DravikAccessTest, ARefusedCaptureModeFailsStartCapture)
 
 TEST_F(DravikAccessTest, ARefusedStartFailsStartCapture)
 {
-    source_.Script().commandResults[PelagorAccessDravik::kBoardCmdStart] = 1;
+    source_.Script().commandResults[BOARD_CMD_START] = 1;
     auto access = Make();
     ASSERT_EQ(access->Connect(0), PelagorAccess::kConnectOk);
     EXPECT_FALSE(access->StartCapture(0, 64));

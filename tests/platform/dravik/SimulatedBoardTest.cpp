@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dravik/BoardCommands.h"
 #include "platform/dravik/DravikEb.h"
 #include "platform/dravik/DravikHexFile.h"
 #include "platform/dravik/SimulatedBoard.h"
@@ -184,7 +185,7 @@ TEST_P(ChipProgramming, VerifyEraseProgramVerifyAndTheFlashStays)
     ASSERT_EQ(board->SetProfile(0), 0);
     EXPECT_EQ(Debugger(*board)->VerifyFlash(*image), kVerifyMatch);
     ASSERT_EQ(board->SetProfile(4), 0);
-    EXPECT_EQ(board->Command(SimulatedBoard::kCmdBoot, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(board->Command(BOARD_CMD_BOOT, 0, 0, 0, nullptr), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, ChipProgramming,
@@ -228,7 +229,7 @@ TEST_F(BoardFixture, DebuggerWorksOnlyInTheDebuggerProfile)
     EXPECT_NE(debugger->EraseFlash(), 0);
     EXPECT_NE(debugger->ProgramFlash(*image), 0);
     // Nothing was erased: the old firmware still boots.
-    EXPECT_EQ(board->Command(SimulatedBoard::kCmdBoot, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(board->Command(BOARD_CMD_BOOT, 0, 0, 0, nullptr), 0);
 }
 
 namespace {
@@ -265,18 +266,18 @@ const FaultCase kFaultCases[] = {
     {"release", [](DravikEb*, DravikDebugger* d, const DravikHexFile&) { return d->Release() != 1; }},
     {"boot",
      [](DravikEb* b, DravikDebugger*, const DravikHexFile&) {
-         return b->SetProfile(4) == 0 && b->Command(SimulatedBoard::kCmdBoot, 0, 0, 0, nullptr) != 0;
+         return b->SetProfile(4) == 0 && b->Command(BOARD_CMD_BOOT, 0, 0, 0, nullptr) != 0;
      }},
     {"start",
      [](DravikEb* b, DravikDebugger*, const DravikHexFile&) {
-         return b->SetProfile(4) == 0 && b->Command(SimulatedBoard::kCmdBoot, 0, 0, 0, nullptr) == 0 &&
-                b->Command(SimulatedBoard::kCmdStart, 0, 0, 0, nullptr) != 0;
+         return b->SetProfile(4) == 0 && b->Command(BOARD_CMD_BOOT, 0, 0, 0, nullptr) == 0 &&
+                b->Command(BOARD_CMD_START, 0, 0, 0, nullptr) != 0;
      }},
     {"param",
      [](DravikEb* b, DravikDebugger*, const DravikHexFile&) {
          const uint8_t channel = 12;
-         return b->SetProfile(4) == 0 && b->Command(SimulatedBoard::kCmdBoot, 0, 0, 0, nullptr) == 0 &&
-                b->Command(SimulatedBoard::kCmdSetParam, 0, 0, 1, &channel) != 0;
+         return b->SetProfile(4) == 0 && b->Command(BOARD_CMD_BOOT, 0, 0, 0, nullptr) == 0 &&
+                b->Command(BOARD_CMD_SET_PARAM, 0, 0, 1, &channel) != 0;
      }},
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chips/ChipCodes.h"
+#include "platform/dravik/BoardCommands.h"
 #include "platform/dravik/DravikEb.h"
 #include "platform/dravik/SimulatedBoard.h"
 #include "platform/dravik/SimulatedPipe.h"
@@ -302,7 +303,7 @@ TEST_F(BoardStream, ChannelCommandReachesTheStream)
     auto board = Open("type = kestrix\nchip = 0x6F1C");
     ASSERT_TRUE(boardtest::StartCapture(*board));
     const uint8_t channel = 0x17;
-    ASSERT_EQ(board->Command(SimulatedBoard::kCmdSetParam, SimulatedBoard::kParamChannel, 0, 1, &channel), 0);
+    ASSERT_EQ(board->Command(BOARD_CMD_SET_PARAM, SimulatedBoard::kParamChannel, 0, 1, &channel), 0);
     std::vector<uint8_t> bytes;
     ReadBytes(dynamic_cast<SimulatedPipe&>(*board->GetUsbPipe()), 20ms, &bytes);
     // [0x10][L][L][4 ticks][xor][length][0x41][channel]...
@@ -330,12 +331,12 @@ TEST_F(BoardStream, ReaderThreadAndCommandThreadShareThePipe)
     });
     for (int i = 0; i < 40; ++i) {
         const uint8_t channel = static_cast<uint8_t>(11 + i % 16);
-        EXPECT_EQ(board->Command(SimulatedBoard::kCmdSetParam, 0, 0, 1, &channel), 0);
-        EXPECT_EQ(board->Command(i % 2 == 0 ? SimulatedBoard::kCmdStop : SimulatedBoard::kCmdStart, 0, 0, 0, nullptr),
+        EXPECT_EQ(board->Command(BOARD_CMD_SET_PARAM, 0, 0, 1, &channel), 0);
+        EXPECT_EQ(board->Command(i % 2 == 0 ? BOARD_CMD_STOP : BOARD_CMD_START, 0, 0, 0, nullptr),
                   0);
         std::this_thread::sleep_for(3ms);
     }
-    EXPECT_EQ(board->Command(SimulatedBoard::kCmdStop, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(board->Command(BOARD_CMD_STOP, 0, 0, 0, nullptr), 0);
     stop = true;
     reader.join();
     EXPECT_GT(records.load(), 0);
