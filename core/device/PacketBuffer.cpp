@@ -71,8 +71,8 @@ void PacketBuffer::Drop(int count)
 
 void PacketBuffer::PushBackHeader()
 {
-    readPos_ -= 3;
-    available_ += 3;
+    readPos_ -= DEVICE_FRAME::kHeaderSize;
+    available_ += DEVICE_FRAME::kHeaderSize;
 }
 
 void PacketBuffer::Received(int count)
@@ -85,8 +85,9 @@ void PacketBuffer::Received(int count)
 PacketBuffer::Verdict PacketBuffer::JudgeHeader(int offset, int* minimum, bool* isStatus) const
 {
     const uint8_t* p = Unread() + offset;
-    const uint8_t kind = p[0];
-    const int length = p[1] | p[2] << 8;
+    const DEVICE_FRAME frame = DEVICE_FRAME::Read(p);
+    const uint8_t kind = frame.kind;
+    const int length = frame.length;
     int m = 0;
     bool status = false;
     switch (layout_) {
@@ -131,11 +132,11 @@ PacketBuffer::Verdict PacketBuffer::JudgeHeader(int offset, int* minimum, bool* 
             return Verdict::NotHeader;
         break;
     }
-    if (available_ < m + 3)
+    if (available_ < m + DEVICE_FRAME::kHeaderSize)
         return offset == 0 ? Verdict::NeedMore : Verdict::NotHeader;
-    if (offset > available_ - 3 - m)
+    if (offset > available_ - DEVICE_FRAME::kHeaderSize - m)
         return Verdict::NotHeader;
-    const uint8_t* payload = p + 3;
+    const uint8_t* payload = p + DEVICE_FRAME::kHeaderSize;
     if (kind == 0x11 && payload[0] != payload[1])
         return Verdict::NotHeader;
     if ((kind == 0x10 || kind == 0x14) &&
@@ -150,11 +151,11 @@ PacketBuffer::Verdict PacketBuffer::JudgeHeader(int offset, int* minimum, bool* 
 
 int PacketBuffer::FindFollowingHeader(int from) const
 {
-    for (int i = from; i <= available_ - 3; ++i) {
+    for (int i = from; i <= available_ - DEVICE_FRAME::kHeaderSize; ++i) {
         int m = 0;
         bool status = false;
         if (JudgeHeader(i, &m, &status) == Verdict::Valid)
-            return i - 3;
+            return i - DEVICE_FRAME::kHeaderSize;
     }
     return -1;
 }
@@ -162,9 +163,9 @@ int PacketBuffer::FindFollowingHeader(int from) const
 PacketBuffer::ScanResult PacketBuffer::ScanHeader()
 {
     ScanResult result;
-    if (available_ < 3)
+    if (available_ < DEVICE_FRAME::kHeaderSize)
         return result;
-    for (int i = 0; i <= available_ - 3; ++i) {
+    for (int i = 0; i <= available_ - DEVICE_FRAME::kHeaderSize; ++i) {
         int m = 0;
         bool status = false;
         const Verdict verdict = JudgeHeader(i, &m, &status);
@@ -172,11 +173,11 @@ PacketBuffer::ScanResult PacketBuffer::ScanHeader()
             return result;
         if (verdict == Verdict::NotHeader)
             continue;
-        const uint8_t* p = Unread() + i;
-        const int length = p[1] | p[2] << 8;
+        const DEVICE_FRAME frame = DEVICE_FRAME::Read(Unread() + i);
+        const int length = frame.length;
         // Without the new layout's following header, only a whole frame shows that the
         // header is real.
-        if (layout_ != kLayoutNew && !status && length + 3 > available_ - i) {
+        if (layout_ != kLayoutNew && !status && length + DEVICE_FRAME::kHeaderSize > available_ - i) {
             if (i == 0)
                 return result;
             result.what = ScanResult::Junk;
@@ -189,15 +190,14 @@ PacketBuffer::ScanResult PacketBuffer::ScanHeader()
             return result;
         }
         if (layout_ == kLayoutUndetected)
-            layout_ = (p[0] & 0x10) != 0 ? kLayoutNew : kLayoutOld;
+            layout_ = frame.NewLayout() ? kLayoutNew : kLayoutOld;
         result.what = ScanResult::Header;
-        result.kind = p[0];
-        result.length = length;
+        result.frame = frame;
         if (layout_ == kLayoutNew) {
-            const int next = FindFollowingHeader(m + 3);
+            const int next = FindFollowingHeader(m + DEVICE_FRAME::kHeaderSize);
             result.next = next;
         }
-        Drop(3);
+        Drop(DEVICE_FRAME::kHeaderSize);
         return result;
     }
     result.what = ScanResult::Junk;

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/device/DeviceFrame.h"
+
 // Results of ReadPacket. Any other value is a pipe error code passed through.
 enum PacketStatus : int {
     kPacketComplete = 0,    // a whole packet; record written (10 + N bytes)
@@ -64,8 +66,7 @@ protected:
     struct ScanResult {
         enum What { NeedMore, Junk, Header } what = NeedMore;
         int junk = 0;      // Junk: bytes to drop
-        uint8_t kind = 0;  // Header (already consumed): the frame
-        int length = 0;    // declared payload length
+        DEVICE_FRAME frame; // Header (already consumed): the frame
         int next = -1;     // new layout: offset of the following header from the payload start
     };
 

@@ -35,12 +35,12 @@ int PacketBufferDravik::ReadPacket(uint8_t* kind, int* length, uint8_t* record, 
         status = ReadPipe(timeoutMs);
         break;
     case ScanResult::Header:
-        lastKind_ = scan.kind;
-        status = HandleFrame(scan, timeoutMs);
+        lastKind_ = scan.frame.kind;
+        status = HandleFrame(scan.frame, scan.next, timeoutMs);
         break;
     }
     if (kind != nullptr)
-        *kind = static_cast<uint8_t>(lastKind_ & ~0x10);
+        *kind = static_cast<uint8_t>(lastKind_ & ~DEVICE_FRAME::kNewLayoutBit);
     if (pipeFailed_) {
         ResetPacket();
         return status;
@@ -81,26 +81,26 @@ int PacketBufferDravik::ReadPipe(int timeoutMs)
     return kPacketPending;
 }
 
-int PacketBufferDravik::HandleFrame(const ScanResult& frame, int timeoutMs)
+int PacketBufferDravik::HandleFrame(const DEVICE_FRAME& frame, int next, int timeoutMs)
 {
-    const int type = frame.kind & 0x0F;
+    const int type = frame.Type();
     const uint8_t* payload = Unread();
     // The end of a fragmented packet declares the whole packet; the start frames carried
     // the first part of it.
     const int declared = type == 0 ? frame.length - fragmentLength_ : frame.length;
 
-    if (frame.next >= 0 && frame.next < declared) {
+    if (next >= 0 && next < declared) {
         // Cut short by the next header: hand out what arrived.
         if (assembledLength_ == 0)
             StartRecord(TickOf(payload));
-        AppendSkipping(payload, frame.next, TickPrefix());
-        Drop(frame.next);
+        AppendSkipping(payload, next, TickPrefix());
+        Drop(next);
         return kPacketIncomplete;
     }
     switch (type) {
     case 0:
     case 4:
-        return HandlePacketFrame(frame, declared, timeoutMs);
+        return HandlePacketFrame(frame, next, declared, timeoutMs);
     case 1:
         if (frame.length > available_) {
             PushBackHeader();
@@ -116,14 +116,14 @@ int PacketBufferDravik::HandleFrame(const ScanResult& frame, int timeoutMs)
         }
         return kPacketOverflow;
     default:
-        Drop(std::min(frame.length, available_));
+        Drop(std::min<int>(frame.length, available_));
         return kPacketStatusFrame;
     }
 }
 
-int PacketBufferDravik::HandlePacketFrame(const ScanResult& frame, int declared, int timeoutMs)
+int PacketBufferDravik::HandlePacketFrame(const DEVICE_FRAME& frame, int next, int declared, int timeoutMs)
 {
-    const int type = frame.kind & 0x0F;
+    const int type = frame.Type();
     const uint8_t* payload = Unread();
     const int prefix = TickPrefix();
     const uint32_t ticks = TickOf(payload);
@@ -132,7 +132,7 @@ int PacketBufferDravik::HandlePacketFrame(const ScanResult& frame, int declared,
     const bool continues = fragmentOpen_ && ticks == currentTick_;
 
     if (type == 0 && continues && declared < prefix) {
-        const int taken = frame.next >= 0 ? frame.next : available_;
+        const int taken = next >= 0 ? next : available_;
         AppendSkipping(payload, taken, prefix);
         Drop(taken);
         return kPacketIncomplete;

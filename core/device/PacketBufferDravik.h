@@ -18,8 +18,9 @@ public:
     int ReadPacket(uint8_t* kind, int* length, uint8_t* record, int timeoutMs) override;
 
 private:
-    int HandleFrame(const ScanResult& frame, int timeoutMs);
-    int HandlePacketFrame(const ScanResult& frame, int declared, int timeoutMs);
+    // next: the new layout's following header, from the payload start; -1 none.
+    int HandleFrame(const DEVICE_FRAME& frame, int next, int timeoutMs);
+    int HandlePacketFrame(const DEVICE_FRAME& frame, int next, int declared, int timeoutMs);
     int DropJunk(int count);
     // Reads more bytes into the ring: 9, 1 for -1, or the pipe's own error code.
     int ReadPipe(int timeoutMs);
