@@ -1,5 +1,8 @@
 #include "gui/CMarlinexDlg.h"
 
+#include <cstring>
+#include <string>
+
 #include <QAction>
 #include <QComboBox>
 #include <QMenuBar>
@@ -53,15 +56,17 @@ void CMarlinexDlg::OnStart()
     }
     // A copy: a refresh during the start must not change the device under it.
     const DravikEbInfo device = *selected;
-    if (!host_.SupportsChip(device.chipName)) {
-        ShowWarning(platform::FormatText("The device type is not supported: %s", device.chipName));
+    // The name fills its field when it is as long as the field: no terminator to rely on.
+    const std::string chipName(device.chipName, strnlen(device.chipName, sizeof device.chipName));
+    if (!host_.SupportsChip(chipName.c_str())) {
+        ShowWarning(platform::FormatText("The device type is not supported: %s", chipName.c_str()));
         return;
     }
     const int* registerList = nullptr;
     uint16_t registerCount = 0;
     if (registerPanelInUse_ &&
         radioSettingsPnl_->GetRegisterSettings(device.chipCode, &registerList, &registerCount) == 0) {
-        ShowWarning(platform::FormatText("Radio Registers not selected for %s\n", device.chipName));
+        ShowWarning(platform::FormatText("Radio Registers not selected for %s\n", chipName.c_str()));
         return;
     }
 
@@ -85,7 +90,7 @@ void CMarlinexDlg::OnStart()
 
     // The plug-in hears of the chip only now: a file still being read until the restart was
     // decoded for the chip it was opened with.
-    host_.SetChipType(device.chipName);
+    host_.SetChipType(chipName.c_str());
     HandKeysToPlugin();
 
     uint8_t channel = 0;

@@ -17,7 +17,7 @@ constexpr int kCheckedRecords = 3;
 
 // The records of the "Generic" plug-in are numbered one by one: three in a row tell a file of
 // its own layout even when the first record's frame does not look like one.
-bool NumberedInARow(const uint8_t* data, size_t size, size_t recordSize)
+bool CheckGenericNumbering(const uint8_t* data, size_t size, size_t recordSize)
 {
     if (size < kCheckedRecords * recordSize)
         return false;
@@ -60,7 +60,7 @@ int CheckDataFileBytes(const uint8_t* data, size_t size, uint16_t rawLength, boo
 {
     const size_t recordSize = 1 + static_cast<size_t>(rawLength);
     const int32_t r = static_cast<int32_t>(recordSize);
-    const bool numbered = generic && NumberedInARow(data, size, recordSize);
+    const bool numbered = generic && CheckGenericNumbering(data, size, recordSize);
     // A record too short for the length fields cannot show its layout.
     if (size < recordSize || r <= DataFileRec::kLengthByteOffset)
         return Decide(numbered, layout);
