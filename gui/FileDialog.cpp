@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QStringList>
+#include <QTreeView>
 
 #include "platform/PathText.h"
 #include "platform/ProgramFolder.h"
@@ -98,6 +100,12 @@ std::string Run(QWidget* parent, FileDialogRequest request)
         dialog.setDefaultSuffix(FromBytes(request.defaultExtension));
         // Qt's default size cuts the size and date columns.
         dialog.resize(820, 500);
+        // So do the detail view's default column widths: the name takes what the others,
+        // each as wide as its texts, leave.
+        if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+            details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        }
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = ToBytes(dialog.selectedFiles().constFirst());
     }

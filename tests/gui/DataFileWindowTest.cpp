@@ -22,10 +22,16 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeView>
 
 #include "gui/CommandIds.h"
 #include "gui/ControlId.h"
@@ -350,6 +356,65 @@ TEST_F(DataFileWindowTest, ANameTypedWithoutItsExtensionOpensTheDataFile)
     EXPECT_EQ(Count(), static_cast<int>(captured.size()));
     ExpectSamePackets(captured, Packets());
     EXPECT_EQ(Texts(), std::vector<std::string>{});
+}
+
+// The program's own save dialog shows each file's size, type and date whole, not cut to "…".
+TEST_F(DataFileWindowTest, TheFileDialogShowsEachColumnWhole)
+{
+    Capture("Generic/Halyard.so", 50);
+    Save(File("a capture with a long name.pld"));
+    ASSERT_TRUE(fs::exists(File("a capture with a long name.pld")));
+
+    struct Cut {
+        int column;
+        QString text;
+        int width, needed;
+    };
+    std::vector<Cut> cut;
+    int rows = 0;
+    int settled = 0;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        dialog->setViewMode(QFileDialog::Detail);
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (view == nullptr)
+            return;
+        const QAbstractItemModel* model = view->model();
+        const QModelIndex root = view->rootIndex();
+        rows = model->rowCount(root);
+        if (rows == 0 || model->index(0, 1, root).data().toString().isEmpty())
+            return; // still listing the folder
+        if (++settled < 5)
+            return; // the columns take their widths a few events later
+        const QFontMetrics metrics(view->font());
+        const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        for (int row = 0; row < rows; ++row)
+            for (int column = 1; column < model->columnCount(root); ++column) {
+                const QModelIndex index = model->index(row, column, root);
+                const QString text = index.data().toString();
+                const int needed = metrics.horizontalAdvance(text) + margin;
+                const int width = view->visualRect(index).width();
+                if (width < needed)
+                    cut.push_back({column, text, width, needed});
+            }
+        SaveScreen(dialog, "file_dialog_columns");
+        look.stop();
+        dialog->reject();
+    });
+    FileDialogHandler answered = SetFileDialogHandler(nullptr);
+    look.start();
+    const std::string chosen = GetSaveFileName(window.get(), "Save", "Pelagor Data files (*.pld)|*.pld||",
+                                               "pld", folder.string());
+    SetFileDialogHandler(std::move(answered));
+    EXPECT_EQ(chosen, "");
+    EXPECT_GE(rows, 1);
+    for (const Cut& c : cut)
+        ADD_FAILURE() << "column " << c.column << " shows \"" << c.text.toStdString() << "\" in " << c.width
+                      << " of the " << c.needed << " pixels it needs";
 }
 
 
