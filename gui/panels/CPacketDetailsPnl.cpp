@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include <QColor>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
@@ -24,6 +25,17 @@ constexpr int kLengthByteFrameOffset = kRawPacketHeaderSize + 1;
 // The two status bytes that some protocols count in the frame length.
 constexpr int kStatusBytes = 2;
 
+// The 3-D light shade lies halfway between the button face and its highlight, lighter than
+// the face. Some styles make the palette's midlight darker than the face, which would show
+// the box as if it were disabled.
+QColor ThreeDLight(const QPalette& palette)
+{
+    const QColor face = palette.color(QPalette::Active, QPalette::Button);
+    const QColor light = palette.color(QPalette::Active, QPalette::Light);
+    return QColor((face.red() + light.red()) / 2, (face.green() + light.green()) / 2,
+                  (face.blue() + light.blue()) / 2);
+}
+
 } // namespace
 
 CPacketDetailsPnl::CPacketDetailsPnl(QWidget* parent) : CPanel(parent, 143)
@@ -41,7 +53,7 @@ CPacketDetailsPnl::CPacketDetailsPnl(QWidget* parent) : CPanel(parent, 143)
 
     // The 3-D light face colour as background, window text as ink, in every state.
     QPalette colours = textBox_->palette();
-    const QColor background = palette().color(QPalette::Active, QPalette::Midlight);
+    const QColor background = ThreeDLight(palette());
     const QColor text = palette().color(QPalette::Active, QPalette::WindowText);
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         colours.setColor(group, QPalette::Base, background);

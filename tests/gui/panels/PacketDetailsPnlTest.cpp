@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <QColor>
+#include <QImage>
 #include <QPlainTextEdit>
 
 #include "core/host/PluginHandler.h"
@@ -329,8 +331,18 @@ TEST(PacketDetailsLook, TextBoxFillsThePanel)
     // The text's line ends are line breaks, not characters of their own.
     EXPECT_EQ(box->document()->blockCount(), 6);
     EXPECT_FALSE(box->toPlainText().contains(QChar('\r')));
-    EXPECT_EQ(box->palette().color(QPalette::Base), panel.palette().color(QPalette::Midlight));
     EXPECT_EQ(box->palette().color(QPalette::Text), panel.palette().color(QPalette::WindowText));
+    // The empty part of the box is painted in a light shade between the button face and white,
+    // never darker than the face (a darker box reads as disabled).
+    const QImage shown = panel.grab().toImage();
+    const QColor face = panel.palette().color(QPalette::Button);
+    const QColor light = panel.palette().color(QPalette::Light);
+    for (const QPoint at : {QPoint(500, 150), QPoint(20, 170), QPoint(900, 100)}) {
+        const QColor painted = shown.pixelColor(at);
+        EXPECT_GT(painted.lightness(), face.lightness()) << at.x() << "," << at.y();
+        EXPECT_LE(painted.lightness(), light.lightness()) << at.x() << "," << at.y();
+        EXPECT_EQ(painted, box->palette().color(QPalette::Base)) << at.x() << "," << at.y();
+    }
     SaveScreen(&panel, "packet_details_panel");
     panel.resize(700, 190);
     EXPECT_EQ(box->geometry(), panel.rect());
