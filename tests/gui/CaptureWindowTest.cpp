@@ -27,6 +27,7 @@
 #include "gui/views/CTabCtrl.h"
 #include "platform/dravik/BoardFile.h"
 #include "tests/gui/MainWindowFixture.h"
+#include "tests/gui/PacketListPixels.h"
 #include "tests/gui/ScreenShot.h"
 #include "tests/support/GenericRecord.h"
 #include "tests/support/ScriptedPelagor.h"
@@ -463,6 +464,12 @@ TEST_P(RefusedStartTest, KeepsWhatIsStored)
     EXPECT_EQ(after.first, before.first);
     EXPECT_EQ(after.last, before.last);
     EXPECT_EQ(Part(0), " Packet count: " + std::to_string(before.packets));
+    // The kept packets are still shown once the store has loaded them again after the pause.
+    EXPECT_TRUE(WaitFor([&] {
+        window->PacketList()->viewport()->repaint();
+        return !window->PacketList()->RepaintNeeded();
+    }));
+    EXPECT_EQ(ShownRows(window->PacketList()->viewport()->grab().toImage(), 7), "XXXXXXX");
     SaveScreen(window.get(), std::string("capture_refused_start_") + c.name);
 }
 
