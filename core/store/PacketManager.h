@@ -143,7 +143,6 @@ private:
     public:
         Quiet(PacketManager& store, bool endFileReader);
         void LockIndex();
-        bool Filtering() const { return filtering_; }
 
     private:
         PacketManager& store_;
@@ -154,6 +153,7 @@ private:
     };
 
     std::vector<BLOCK_INFO>& Active() { return filterActive_ ? filtered_ : all_; }
+    const std::vector<BLOCK_INFO>& Active() const { return filterActive_ ? filtered_ : all_; }
     int32_t& CurrentBlock() { return filterActive_ ? currentFilteredBlock_ : currentBlock_; }
     int K() const { return PacketsPerBlock(); }
 
@@ -172,6 +172,10 @@ private:
     // index inside it get one.
     void SetWindow(int32_t first);
     void AssignSlot(int32_t block);
+    // The block is no longer cached and its slot is free for another.
+    static void ReleaseSlot(BLOCK_INFO& e);
+    // Its packet could not be read or stored since the index was last made.
+    bool Failed(int32_t block) const;
     int SlideWindow(int32_t victim);
     // Makes sure position n of block b is on its way into the cache; 0 when it cannot be now.
     int LoadWindow(int32_t b, int32_t n);

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "core/host/PacketFilter.h"
 #include "core/store/DiskBufferReader.h"
 #include "core/store/PacketManager.h"
 #include "platform/MessageBox.h"
@@ -88,11 +87,8 @@ void PacketManager::DropWindow()
     slotBlock_.fill(-1);
     for (std::vector<BLOCK_INFO>* index : {&all_, &filtered_})
         for (BLOCK_INFO& e : *index)
-            if (Cached(e)) {
-                e.state = BLOCK_COMPLETE;
-                e.slot = 0;
-                e.loaded = e.first - 1;
-            }
+            if (Cached(e))
+                ReleaseSlot(e);
     windowFirst_ = 0;
     windowLast_ = -1;
     windowPlaced_ = false;
@@ -111,12 +107,8 @@ void PacketManager::SetWindow(int32_t first)
     for (int32_t& owner : slotBlock_) {
         if (owner < 0 || (owner >= first && owner <= last))
             continue;
-        if (owner < static_cast<int32_t>(index.size())) {
-            BLOCK_INFO& e = index[owner];
-            e.state = BLOCK_COMPLETE;
-            e.slot = 0;
-            e.loaded = e.first - 1;
-        }
+        if (owner < static_cast<int32_t>(index.size()))
+            ReleaseSlot(index[owner]);
         owner = -1;
     }
     windowFirst_ = first;
@@ -126,6 +118,18 @@ void PacketManager::SetWindow(int32_t first)
     for (int32_t block = first; block <= end; ++block)
         if (!Cached(index[block]))
             AssignSlot(block);
+}
+
+void PacketManager::ReleaseSlot(BLOCK_INFO& e)
+{
+    e.state = BLOCK_COMPLETE;
+    e.slot = 0;
+    e.loaded = e.first - 1;
+}
+
+bool PacketManager::Failed(int32_t block) const
+{
+    return failedBlock_ == block && failedGeneration_ == generation_;
 }
 
 void PacketManager::AssignSlot(int32_t block)
@@ -185,7 +189,7 @@ int PacketManager::LoadWindow(int32_t b, int32_t n)
     }
     if (!Cached(index[b]))
         return 0;
-    if (failedBlock_ == b && failedGeneration_ == generation_)
+    if (Failed(b))
         return 0;
     wanted_ = b;
     wantedPosition_ = n;
@@ -195,10 +199,8 @@ int PacketManager::LoadWindow(int32_t b, int32_t n)
 
 bool PacketManager::WantedToLoad() const
 {
-    const std::vector<BLOCK_INFO>& index = filterActive_ ? filtered_ : all_;
-    if (wanted_ < 0 || wanted_ >= static_cast<int32_t>(index.size()) || !Cached(index[wanted_]))
-        return false;
-    if (failedBlock_ == wanted_ && failedGeneration_ == generation_)
+    const std::vector<BLOCK_INFO>& index = Active();
+    if (wanted_ < 0 || wanted_ >= static_cast<int32_t>(index.size()) || !Cached(index[wanted_]) || Failed(wanted_))
         return false;
     return index[wanted_].loaded < std::min(wantedPosition_, Readable());
 }
@@ -234,9 +236,7 @@ bool PacketManager::NextLoad(LoadJob& job)
             if (!Cached(index[block]))
                 AssignSlot(block);
     auto loadable = [&](int32_t block) {
-        if (block < 0 || block >= size || !Cached(index[block]))
-            return false;
-        if (failedBlock_ == block && failedGeneration_ == generation_)
+        if (block < 0 || block >= size || !Cached(index[block]) || Failed(block))
             return false;
         const BLOCK_INFO& e = index[block];
         return e.loaded < std::min(e.last, readable);
@@ -275,7 +275,7 @@ bool PacketManager::WindowCanGrow() const
     const bool more = filterActive_ ? scan_.running.load() : captureRunning_.load();
     if (!more || !windowPlaced_)
         return false;
-    const std::vector<BLOCK_INFO>& index = filterActive_ ? filtered_ : all_;
+    const std::vector<BLOCK_INFO>& index = Active();
     if (windowLast_ >= static_cast<int32_t>(index.size()))
         return true;
     for (int32_t owner : slotBlock_)
@@ -381,6 +381,6 @@ void PacketManager::Window(int32_t& first, int32_t& last) const
 {
     std::lock_guard lock(indexMutex_);
     first = windowFirst_;
-    const int32_t size = static_cast<int32_t>((filterActive_ ? filtered_ : all_).size());
+    const int32_t size = static_cast<int32_t>(Active().size());
     last = windowPlaced_ ? std::min(windowLast_, std::max(size - 1, windowFirst_)) : -1;
 }

@@ -317,9 +317,11 @@ std::vector<char> Served(PacketManager& store, int32_t position)
     PARSED_DATA parsed{};
     parsed.fieldBuffer = fields.data();
     EXPECT_EQ(store.GetPacket(position, 1, &parsed), 1) << "position " << position;
-    std::vector<char> packet(reinterpret_cast<const char*>(&parsed),
-                             reinterpret_cast<const char*>(&parsed) + offsetof(PARSED_DATA, fieldBuffer));
-    packet.insert(packet.end(), fields.begin(), fields.begin() + std::clamp(parsed.bytesUsed, 0, int(fields.size())));
+    constexpr size_t kDescriptor = offsetof(PARSED_DATA, fieldBuffer);
+    const size_t used = static_cast<size_t>(std::clamp(parsed.bytesUsed, 0, int(fields.size())));
+    std::vector<char> packet(kDescriptor + used);
+    std::memcpy(packet.data(), &parsed, kDescriptor);
+    std::memcpy(packet.data() + kDescriptor, fields.data(), used);
     return packet;
 }
 
