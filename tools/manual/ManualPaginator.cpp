@@ -77,6 +77,11 @@ public:
                 if (!elements_[start].StartsPage())
                     return Fix{start};
             }
+            // A heading and the short paragraph that opens its section, at the end of a page whose
+            // next one starts with what they introduce.
+            if (element.IsHeading() && i + 2 < elements_.size() && IsShortText(i + 1) && IsUnit(i + 2) &&
+                Page(Rect(i).top()) != Page(ContentTop(i + 2)) && !element.StartsPage())
+                return Fix{i};
             if (element.frame == nullptr && !element.IsCode() && !element.IsPicture())
                 continue;
             const size_t last = UnitEnd(i);
@@ -84,8 +89,14 @@ public:
             if (Page(unit.top()) != Page(unit.bottom() - 1)) {
                 const size_t start = LeadIn(i);
                 auto* table = qobject_cast<QTextTable*>(element.frame);
-                const int row = unit.height() < height_ || table == nullptr ? -1 : CutRow(*table);
-                if (table != nullptr && row > table->format().headerRowCount())
+                // A table longer than a page is split where the page ends; so is one longer than
+                // half a page that would leave a quarter of a page empty, when a few of its rows
+                // fit there. A shorter table moves whole.
+                const bool longTable = unit.height() >= height_;
+                const bool flows = longTable || (unit.height() > height_ / 2 && RoomBelow(unit.top()) > height_ / 4);
+                const int row = !flows || table == nullptr ? -1 : CutRow(*table);
+                const int rowsBefore = longTable ? 1 : 3;
+                if (table != nullptr && row >= table->format().headerRowCount() + rowsBefore)
                     return Fix{i, row};
                 if (!elements_[start].StartsPage() && (unit.height() < height_ || row >= 0))
                     return Fix{start};
@@ -126,6 +137,9 @@ private:
 
     int Page(double y) const { return static_cast<int>(std::floor(y / height_)); }
 
+    // The room from y to the end of its page.
+    double RoomBelow(double y) const { return (Page(y) + 1) * height_ - y; }
+
     // The first row below the header whose cells a page's end cuts; -1 when none.
     int CutRow(QTextTable& table) const
     {
@@ -160,15 +174,41 @@ private:
         return index;
     }
 
-    // Where a unit's page break goes: before the heading or the lead-in line that introduces it.
+    // Where a unit's page break goes: before the heading or the lead-in line that introduces it,
+    // and before a heading whose section opens with a short paragraph and then the unit.
     size_t LeadIn(size_t index) const
     {
         size_t start = index;
-        if (start > 0 && elements_[start - 1].LeadsIn() && Rect(start - 1).height() < height_ / 8)
+        if (start > 0 && IsShortText(start - 1) &&
+            (elements_[start - 1].LeadsIn() || (start > 1 && elements_[start - 2].IsHeading())))
             --start;
         if (start > 0 && elements_[start - 1].IsHeading())
             --start;
         return start;
+    }
+
+    bool IsUnit(size_t index) const
+    {
+        const Element& element = elements_[index];
+        return element.frame != nullptr || element.IsCode() || element.IsPicture();
+    }
+
+    // Where the first line of an element stands: a table that does not fit where it starts
+    // keeps its frame there but begins its rows on the next page.
+    double ContentTop(size_t index) const
+    {
+        auto* table = qobject_cast<QTextTable*>(elements_[index].frame);
+        if (table == nullptr || table->rows() == 0)
+            return Rect(index).top();
+        return layout_.blockBoundingRect(table->cellAt(0, 0).firstCursorPosition().block()).top();
+    }
+
+    // A paragraph of a few lines: what stays with the unit it introduces.
+    bool IsShortText(size_t index) const
+    {
+        const Element& element = elements_[index];
+        return element.frame == nullptr && !element.IsHeading() && !element.IsCode() && !element.IsPicture() &&
+               !element.IsCentered() && Rect(index).height() < height_ / 8;
     }
 
     // A heading, or a line that leads into what follows, whose following text begins on a
@@ -180,7 +220,7 @@ private:
             return false; // a long paragraph: its last lines go with what follows anyway
         const QRectF next = Rect(index + 1);
         const double firstLines = std::min(next.height(), std::min(2.5 * line.height(), height_ / 20));
-        return Page(line.top()) != Page(next.top() + firstLines - 1);
+        return Page(line.top()) != Page(std::max(next.top() + firstLines, ContentTop(index + 1)) - 1);
     }
 
     QAbstractTextDocumentLayout& layout_;
