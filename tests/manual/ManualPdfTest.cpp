@@ -451,10 +451,11 @@ TEST_F(Renderer, KeepsTablesPicturesAndHeadingsWithWhatTheyBelongTo)
 TEST_F(Renderer, LetsATableOfMoreThanHalfAPageFlowOnRatherThanLeaveAPageHalfEmpty)
 {
     std::string table = "| Key | Value |\n|---|---|\n";
-    const int rows = 36;
+    // Some two thirds of a page.
+    const int rows = 24;
     for (int row = 1; row <= rows; ++row)
         table += "| ROW-" + std::to_string(row) + " | value " + std::to_string(row) + " |\n";
-    for (int paragraphs = 8; paragraphs <= 28; paragraphs += 4) {
+    for (int paragraphs = 6; paragraphs <= 22; paragraphs += 2) {
         SCOPED_TRACE(std::to_string(paragraphs) + " paragraphs before the table");
         const CommandRun run = Render({Write("01-chapter.md", "# Chapter\n\n" + Filler(paragraphs) + table)});
         ASSERT_EQ(run.status, 0) << run.output;

@@ -85,7 +85,11 @@ public:
             if (element.frame == nullptr && !element.IsCode() && !element.IsPicture())
                 continue;
             const size_t last = UnitEnd(i);
-            const QRectF unit = Rect(i).united(Rect(last));
+            QRectF unit = Rect(i).united(Rect(last));
+            // A table's frame reaches below its last row by its margin and border, which may
+            // stand on the next page when the rows do not.
+            if (auto* rows = qobject_cast<QTextTable*>(element.frame); rows != nullptr && rows->rows() > 0)
+                unit.setBottom(RowBottom(*rows, rows->rows() - 1));
             if (Page(unit.top()) != Page(unit.bottom() - 1)) {
                 const size_t start = LeadIn(i);
                 auto* table = qobject_cast<QTextTable*>(element.frame);
@@ -94,7 +98,7 @@ public:
                 // fit there. A shorter table moves whole.
                 const bool longTable = unit.height() >= height_;
                 const bool flows = longTable || (unit.height() > height_ / 2 && RoomBelow(unit.top()) > height_ / 4);
-                const int row = !flows || table == nullptr ? -1 : CutRow(*table);
+                const int row = !flows || table == nullptr ? -1 : longTable ? CutRow(*table) : RowOnNextPage(*table);
                 const int rowsBefore = longTable ? 1 : 3;
                 if (table != nullptr && row >= table->format().headerRowCount() + rowsBefore)
                     return Fix{i, row};
@@ -154,6 +158,24 @@ private:
             if (Page(top) != Page(bottom - 1))
                 return row;
         }
+        return -1;
+    }
+
+    double RowBottom(QTextTable& table, int row) const
+    {
+        double bottom = -1e300;
+        for (int column = 0; column < table.columns(); ++column)
+            bottom = std::max(bottom, layout_.blockBoundingRect(table.cellAt(row, column).lastCursorPosition().block()).bottom());
+        return bottom;
+    }
+
+    // The first row that does not end on the page the table's rows start on; -1 when none.
+    int RowOnNextPage(QTextTable& table) const
+    {
+        const int first = Page(layout_.blockBoundingRect(table.cellAt(0, 0).firstCursorPosition().block()).top());
+        for (int row = 0; row < table.rows(); ++row)
+            if (Page(RowBottom(table, row) - 1) != first)
+                return row;
         return -1;
     }
 
