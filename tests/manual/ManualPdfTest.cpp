@@ -480,6 +480,52 @@ TEST_F(Renderer, LetsATableOfMoreThanHalfAPageFlowOnRatherThanLeaveAPageHalfEmpt
     }
 }
 
+// The pictures of a PDF: the page each stands on and its vertical resolution as drawn.
+struct DrawnPicture {
+    int page;
+    int yPpi;
+};
+
+std::vector<DrawnPicture> DrawnPictures(const std::string& pdf)
+{
+    std::vector<DrawnPicture> pictures;
+    std::istringstream in(RunCommand("pdfimages -list " + Quoted(pdf)).output);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string page, number, type, width, height, color, comp, bpc, enc, interp, object, id, xPpi, yPpi;
+        fields >> page >> number >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object >> id >>
+            xPpi >> yPpi;
+        if (type == "image" && !yPpi.empty())
+            pictures.push_back({std::stoi(page), std::stoi(yPpi)});
+    }
+    return pictures;
+}
+
+TEST_F(Renderer, DrawsAPictureALittleTooTallForTheRestOfItsPageALittleSmaller)
+{
+    // The pictures were taken at twice the windows' size: drawn at their size, 192 pixels an inch.
+    constexpr int kNaturalPpi = 192;
+    int shrunk = 0;
+    for (int paragraphs = 14; paragraphs <= 24; ++paragraphs) {
+        SCOPED_TRACE(std::to_string(paragraphs) + " paragraphs before the picture");
+        const CommandRun run = Render({Write("01-chapter.md", "# Chapter\n\n" + Filler(paragraphs) +
+                                                                  "![CAPTION OF THE PICTURE](launcher.png)\n\nAfter.\n")});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::vector<DrawnPicture> pictures = DrawnPictures(Out());
+        ASSERT_EQ(pictures.size(), 1u);
+        const PdfPages pages(Out());
+        const int caption = pages.Holding({"CAPTION OF THE PICTURE"});
+        EXPECT_EQ(pictures[0].page, caption) << "the caption stays with its picture";
+        EXPECT_LE(pictures[0].yPpi, kNaturalPpi * 5 / 4 + 1) << "no smaller than four fifths of its size";
+        if (pictures[0].yPpi > kNaturalPpi + 1) {
+            ++shrunk;
+            EXPECT_EQ(caption, pages.Holding({"Filler paragraph " + std::to_string(paragraphs - 1) + " "}))
+                << "a smaller picture stays on the page of the text before it";
+        }
+    }
+    EXPECT_GT(shrunk, 0) << "no filler length left a page a little short for the picture";
+}
+
 TEST_F(Renderer, KeepsACodeLineOneLineOrMarksWhereItContinues)
 {
     std::string wide;

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextFrame>
 #include <QTextTable>
 
@@ -45,7 +46,13 @@ struct Element {
 struct Fix {
     size_t element;
     int splitRow = -1;
+    // Below 1: the picture is drawn this much smaller, to fit where it stands.
+    double shrink = 1;
 };
+
+// A picture may be drawn this much smaller rather than leave the rest of its page empty, once.
+constexpr double kSmallestShrink = 0.8;
+constexpr int kShrunkProperty = QTextFormat::UserProperty + 1;
 
 class Pages {
 public:
@@ -80,7 +87,7 @@ public:
             // A heading and the short paragraph that opens its section, at the end of a page whose
             // next one starts with what they introduce.
             if (element.IsHeading() && i + 2 < elements_.size() && IsShortText(i + 1) && IsUnit(i + 2) &&
-                Page(Rect(i).top()) != Page(ContentTop(i + 2)) && !element.StartsPage())
+                Page(Rect(i).top()) != Page(ContentTop(i + 2)) && !element.StartsPage() && PictureShrink(i + 2) == 1)
                 return Fix{i};
             if (element.frame == nullptr && !element.IsCode() && !element.IsPicture())
                 continue;
@@ -90,6 +97,8 @@ public:
             // stand on the next page when the rows do not.
             if (auto* rows = qobject_cast<QTextTable*>(element.frame); rows != nullptr && rows->rows() > 0)
                 unit.setBottom(RowBottom(*rows, rows->rows() - 1));
+            if (const double shrink = PictureShrink(i); shrink < 1)
+                return Fix{i, -1, shrink};
             if (Page(unit.top()) != Page(unit.bottom() - 1)) {
                 const size_t start = LeadIn(i);
                 auto* table = qobject_cast<QTextTable*>(element.frame);
@@ -113,7 +122,9 @@ public:
     void Apply(const Fix& fix)
     {
         const Element& element = elements_[fix.element];
-        if (fix.splitRow >= 0) {
+        if (fix.shrink < 1) {
+            Shrink(element.block, fix.shrink);
+        } else if (fix.splitRow >= 0) {
             SplitTableAt(*qobject_cast<QTextTable*>(element.frame), fix.splitRow, layout_);
         } else if (element.frame != nullptr) {
             QTextFrameFormat format = element.frame->frameFormat();
@@ -167,6 +178,63 @@ private:
         for (int column = 0; column < table.columns(); ++column)
             bottom = std::max(bottom, layout_.blockBoundingRect(table.cellAt(row, column).lastCursorPosition().block()).bottom());
         return bottom;
+    }
+
+    // How much smaller a picture would fit, with its caption, on the page of what stands before
+    // it, when it does not fit there now; 1 when it fits, or would have to shrink too much.
+    double PictureShrink(size_t index) const
+    {
+        if (!elements_[index].IsPicture() || Shrunk(index) || index == 0 || elements_[index].StartsPage())
+            return 1;
+        const size_t last = UnitEnd(index);
+        const double before = LinesBottom(index - 1);
+        if (Page(before - 1) == Page(LinesBottom(last) - 1))
+            return 1;
+        const double room = (Page(before - 1) + 1) * height_ - before;
+        const QTextLayout* picture = elements_[index].block.layout();
+        if (picture == nullptr || picture->lineCount() == 0)
+            return 1;
+        const double image = picture->lineAt(0).height();
+        // The caption's lines and the margins around the two.
+        double rest = height_ / 50;
+        if (last != index) {
+            const QTextLayout* caption = elements_[last].block.layout();
+            for (int line = 0; caption != nullptr && line < caption->lineCount(); ++line)
+                rest += caption->lineAt(line).height();
+        }
+        const double shrink = (room - rest) / image;
+        return shrink >= kSmallestShrink && shrink < 1 ? shrink : 1;
+    }
+
+    // The bottom of an element's last line: a block that did not fit on its page is moved to the
+    // next, and its bounding rectangle reaches back to where it would have stood.
+    double LinesBottom(size_t index) const
+    {
+        const Element& element = elements_[index];
+        const QTextLayout* layout = element.frame == nullptr ? element.block.layout() : nullptr;
+        if (layout == nullptr || layout->lineCount() == 0)
+            return Rect(index).bottom();
+        const QTextLine line = layout->lineAt(layout->lineCount() - 1);
+        return Rect(index).top() + line.y() + line.height();
+    }
+
+    bool Shrunk(size_t index) const
+    {
+        const QTextBlock& block = elements_[index].block;
+        return block.begin().fragment().charFormat().hasProperty(kShrunkProperty);
+    }
+
+    static void Shrink(const QTextBlock& block, double factor)
+    {
+        const QTextFragment fragment = block.begin().fragment();
+        QTextImageFormat format = fragment.charFormat().toImageFormat();
+        format.setWidth(format.width() * factor);
+        format.setHeight(format.height() * factor);
+        format.setProperty(kShrunkProperty, true);
+        QTextCursor cursor(block);
+        cursor.setPosition(fragment.position());
+        cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
     }
 
     // The first row that does not end on the page the table's rows start on; -1 when none.
