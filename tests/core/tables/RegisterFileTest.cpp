@@ -232,7 +232,8 @@ TEST_F(RegisterFile, AFailedWriteKeepsTheOldFile)
         std::sort(found.begin(), found.end());
         return testsupport::Report(written == 0, "written on a full file system") &&
                testsupport::Report(error == "Can't write to file: " + std::string(std::strerror(ENOSPC)), error) &&
-               testsupport::Report(ReadBytes(path) == old, "old file changed: " + Printable(ReadBytes(path))) &&
+               testsupport::Report(ReadBytes(path) == old,
+                                   "old file changed, now " + std::to_string(ReadBytes(path).size()) + " bytes") &&
                testsupport::Report(found == entries, "a temporary file was left");
     });
     EXPECT_NE(mounted, 0) << "on a full file system";
