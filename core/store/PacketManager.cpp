@@ -17,7 +17,7 @@
 #include "core/store/NodeSink.h"
 #include "core/store/ParallelFilterScan.h"
 #include "core/store/ReadFileThread.h"
-#include "platform/FileReplace.h"
+#include "platform/ReplacingFile.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFormat.h"
 #include "plugin/frame/RawPacketRec.h"
@@ -543,65 +543,19 @@ int32_t PacketManager::BlockCount(bool filtered) const
 namespace {
 
 constexpr size_t kSaveBuffer = 1 << 16;
-constexpr size_t kTemporaryStem = 200;
 
-std::string OpenFailure(int error)
-{
-    return std::string("Can't open file: ") + std::strerror(error);
-}
-
-std::string WriteFailure(int error)
-{
-    return std::string("Can't write to file: ") + std::strerror(error);
-}
-
-// A data file written beside its target and put in its place only once every byte is on
-// disk, so that a save that fails leaves the file that was there as it was. A device (not a
-// regular file) is written directly: there is no file to keep and nothing to rename over it.
+// The data file goes through a file beside its target, which takes its place only once every
+// byte is on disk: a save that fails leaves the file that was there as it was.
 class DataFileOutput {
 public:
     DataFileOutput() { buffer_.reserve(kSaveBuffer); }
-    ~DataFileOutput() { Discard(); }
-    DataFileOutput(const DataFileOutput&) = delete;
-    DataFileOutput& operator=(const DataFileOutput&) = delete;
 
     bool Open(const std::string& path, std::string& failure)
     {
-        target_ = platform::ResolveLinkTarget(path);
-        struct stat existing {};
-        const bool exists = ::stat(target_.c_str(), &existing) == 0;
-        if (exists && S_ISDIR(existing.st_mode)) {
-            failure = OpenFailure(EISDIR);
-            return false;
-        }
-        if (exists && !S_ISREG(existing.st_mode)) {
-            device_ = true;
-            fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (fd_ < 0)
-                failure = OpenFailure(errno);
-            return fd_ >= 0;
-        }
-        // Renaming would replace a file that its owner made read-only.
-        if (exists && ::access(target_.c_str(), W_OK) != 0) {
-            failure = OpenFailure(errno);
-            return false;
-        }
-        if (target_.empty() || target_.back() == '/') {
-            failure = OpenFailure(EISDIR);
-            return false;
-        }
-        // The temporary name must stay within a name's limit whatever the target's length.
-        fd_ = platform::CreateTemporaryBeside(target_, kTemporaryStem, &temporary_);
-        if (fd_ < 0) {
-            failure = OpenFailure(errno);
-            temporary_.clear();
-            return false;
-        }
-        if (exists) {
-            (void)::fchmod(fd_, existing.st_mode & 07777);
-            (void)!::fchown(fd_, existing.st_uid, existing.st_gid);
-        }
-        return true;
+        if (file_.Open(path))
+            return true;
+        failure = std::string("Can't open file: ") + file_.Reason();
+        return false;
     }
 
     bool Write(const uint8_t* data, size_t length, std::string& failure)
@@ -614,59 +568,29 @@ public:
     {
         if (!Flush(failure))
             return false;
-        // A full disk may show only when the file's blocks are written out.
-        if (!device_ && ::fsync(fd_) != 0) {
-            failure = WriteFailure(errno);
+        if (!file_.Commit()) {
+            failure = WriteFailure(file_.Reason());
             return false;
-        }
-        const int fd = fd_;
-        fd_ = -1;
-        if (const int error = platform::CloseChecked(fd); error != 0) {
-            failure = WriteFailure(error);
-            return false;
-        }
-        if (device_)
-            return true;
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-            failure = WriteFailure(errno);
-            return false;
-        }
-        temporary_.clear();
-        // The new name on disk too; the file itself is in place whatever this gives.
-        const size_t slash = target_.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            (void)::fsync(dir);
-            ::close(dir);
         }
         return true;
     }
 
 private:
+    static std::string WriteFailure(const std::string& reason)
+    {
+        return std::string("Can't write to file: ") + reason;
+    }
+
     bool Flush(std::string& failure)
     {
-        const int error = platform::WriteAll(fd_, buffer_.data(), buffer_.size());
+        const bool written = file_.Write(buffer_.data(), buffer_.size());
         buffer_.clear();
-        if (error != 0)
-            failure = WriteFailure(error);
-        return error == 0;
+        if (!written)
+            failure = WriteFailure(file_.Reason());
+        return written;
     }
 
-    void Discard()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-        if (!temporary_.empty())
-            ::unlink(temporary_.c_str());
-        temporary_.clear();
-    }
-
-    std::string target_;
-    std::string temporary_;
-    int fd_ = -1;
-    bool device_ = false;
+    platform::ReplacingFile file_;
     std::vector<uint8_t> buffer_;
 };
 

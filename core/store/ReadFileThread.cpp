@@ -13,6 +13,7 @@
 #include "core/store/PacketManager.h"
 #include "core/store/ReadAhead.h"
 #include "platform/MessageBox.h"
+#include "platform/PickedFile.h"
 
 namespace {
 
@@ -58,15 +59,11 @@ void ReadFileThread::ThreadProc(std::string path, platform::WindowHandle window,
     // AddPacket takes H bytes of the raw record whatever the block size: never read past ours.
     const size_t bufferSize = static_cast<size_t>(std::max<int32_t>(recordSize, 1 + store_->RawLength()));
     std::vector<uint8_t> record(bufferSize, 0);
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        close(fd);
-        fd = -1;
-        errno = EISDIR;
-    }
+    // A FIFO without a writer would hold this thread, and so Start and closing, for ever.
+    std::string reason;
+    const int fd = platform::OpenPickedFile(path, O_RDONLY, &reason);
     if (fd < 0) {
-        platform::ShowMessageBox(std::string("Can't open file: ") + std::strerror(errno));
+        platform::ShowMessageBox("Can't open file: " + reason);
     } else {
         ReadRecords(fd, recordSize, record, newLayout, generic);
         close(fd);

@@ -855,6 +855,47 @@ TEST_F(DataFileWindowTest, AFileThatCannotBeOpenedIsNamedTwiceAndLeavesTheStoreE
     }
 }
 
+// A FIFO picked in the window's file dialogs: each command says at once what it is, without
+// waiting for a partner that never comes; the store keeps its packets, and Start and closing
+// go on as ever.
+TEST_F(DataFileWindowTest, AFifoPickedInAFileDialogIsRefusedAndTheStoreKeepsItsPackets)
+{
+    Capture("Tolvane/Tolvane.so", 20);
+    const std::vector<Bytes> captured = Packets();
+    const std::string fifo = File("x.pld");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    testsupport::Watchdog watchdog("a FIFO picked in a file dialog", 120s);
+    const std::string refusal = "Can't open file: Is a named pipe (FIFO), not a file";
+
+    boxes.clear();
+    Save(fifo);
+    EXPECT_EQ(Texts(), std::vector<std::string>{refusal});
+
+    boxes.clear();
+    answers.push_back(platform::MessageAnswer::No);
+    OpenData(fifo);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{kSaveFirst, refusal}));
+    EXPECT_EQ(dialogCount, 0);
+    ExpectSamePackets(captured, Packets());
+
+    CDisplayFilterPnl* filters = window->FilterPanel();
+    for (const bool merge : {false, true}) {
+        boxes.clear();
+        chosen.push_back(fifo);
+        merge ? filters->MergeFilterFile() : filters->OpenFilterFile();
+        EXPECT_EQ(Texts(), std::vector<std::string>{"Not able to open table: " + fifo +
+                                                    "\nIs a named pipe (FIFO), not a file"});
+    }
+
+    boxes.clear();
+    window->OnCommand(command::kStart);
+    ASSERT_TRUE(window->Capturing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count() > 0; }, kWaitMs));
+    window->OnCommand(command::kPause);
+    Close();
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
 // ---------------------------------------------------------------- the generic numbering rule
 
 TEST_F(DataFileWindowTest, GenericFilesNumberedInARowOpenWithoutTheDialog)
