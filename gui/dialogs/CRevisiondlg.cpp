@@ -9,6 +9,7 @@
 #include "gui/ControlId.h"
 #include "gui/DialogUnits.h"
 #include "gui/PelagorFonts.h"
+#include "gui/TitleBarWidth.h"
 #include "gui/dialogs/RevisionHistory.h"
 
 CRevisiondlg::CRevisiondlg(QWidget* parent)
@@ -16,6 +17,7 @@ CRevisiondlg::CRevisiondlg(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Revision History"));
     setFixedSize(DialogUnitsRect(0, 0, 437, 242).size());
+    FitFixedWidthToTitle(*this);
 
     edit_ = new QPlainTextEdit(this);
     SetControlId(edit_, kHistoryId);
