@@ -1,11 +1,8 @@
 #pragma once
 
 class QString;
-class QWidget;
 
 // The width a window needs to show its whole title in a desktop's title bar: the title in the
-// bold 11-point font title bars commonly use, beside the window's icon and its three buttons.
+// bold 11-point font title bars commonly use, beside the window's icon and the buttons a
+// dialog's title bar holds (close, often one more).
 int TitleBarWidth(const QString& title);
-
-// Widens a window of a fixed size that is too narrow for its title.
-void FitFixedWidthToTitle(QWidget& window);

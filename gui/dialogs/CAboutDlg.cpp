@@ -10,7 +10,6 @@
 #include "gui/DialogUnits.h"
 #include "gui/PelagorFonts.h"
 #include "gui/ProgramIcons.h"
-#include "gui/TitleBarWidth.h"
 
 namespace {
 
@@ -32,7 +31,6 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     setWindowTitle(QStringLiteral("About Marlinex"));
     const QPixmap icon = ProgramIcon().pixmap(kIconSize, kIconSize);
     setFixedSize(DialogUnitsRect(0, 0, 268, 181).size());
-    FitFixedWidthToTitle(*this);
 
     QLabel* iconLabel = new QLabel(this);
     iconLabel->setPixmap(icon);

@@ -9,7 +9,6 @@
 
 #include "gui/ControlId.h"
 #include "gui/DialogUnits.h"
-#include "gui/TitleBarWidth.h"
 #include "gui/views/CHyperLink.h"
 
 namespace {
@@ -36,7 +35,6 @@ CContactDlg::CContactDlg(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Contact Korvath"));
     setFixedSize(DialogUnitsRect(0, 0, 168, 162).size());
-    FitFixedWidthToTitle(*this);
 
     webLink_ = new CHyperLink(this);
     SetControlId(webLink_, kWebLinkId);

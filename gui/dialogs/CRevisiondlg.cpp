@@ -9,7 +9,6 @@
 #include "gui/ControlId.h"
 #include "gui/DialogUnits.h"
 #include "gui/PelagorFonts.h"
-#include "gui/TitleBarWidth.h"
 #include "gui/dialogs/RevisionHistory.h"
 
 CRevisiondlg::CRevisiondlg(QWidget* parent)
@@ -17,7 +16,6 @@ CRevisiondlg::CRevisiondlg(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Revision History"));
     setFixedSize(DialogUnitsRect(0, 0, 437, 242).size());
-    FitFixedWidthToTitle(*this);
 
     edit_ = new QPlainTextEdit(this);
     SetControlId(edit_, kHistoryId);

@@ -25,11 +25,11 @@ namespace {
 
 using testsupport::MainWindowFixture;
 
-// What a desktop's title bar takes: the title in a bold 11-point font, the window's icon and
-// three buttons (about 32 pixels each), and gaps.
+// What a desktop's title bar takes for a dialog: the title in a bold 11-point font, the window's
+// icon, a close button and one more (about 32 pixels each), and a gap at each end.
 int TitleRoom(const QString& title)
 {
-    return QFontMetrics(PelagorFont("Arial Bold", 11)).horizontalAdvance(title) + 24 + 3 * 32 + 16;
+    return QFontMetrics(PelagorFont("Arial Bold", 11)).horizontalAdvance(title) + 24 + 2 * 32 + 2 * 6;
 }
 
 // The texts of a window's labels and buttons that do not fit where they are drawn.
