@@ -368,13 +368,12 @@ TEST_F(BuiltManual, LeavesNoHeadingAtAPageEndWithoutTheSectionItOpens)
 
 TEST(InstalledManual, LiesBesideTheInstalledToolsFolder)
 {
-    // The install prefix is the program tree's root, Tools/Pelagor.
+    // The prefix holds Tools/Pelagor, with the manual beside Tools.
     const testsupport::TempFolder folder;
-    const fs::path root = folder.Path() / "Tools" / "Pelagor";
-    const CommandRun run =
-        RunCommand(Quoted(CMAKE_COMMAND_PATH) + " --install " + Quoted(PELAGOR_BINARY_DIR) + " --prefix " + Quoted(root));
+    const CommandRun run = RunCommand(Quoted(CMAKE_COMMAND_PATH) + " --install " + Quoted(PELAGOR_BINARY_DIR) +
+                                      " --prefix " + Quoted(folder.Path()));
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_TRUE(fs::is_regular_file(root / "General" / "Marlinex"));
+    ASSERT_TRUE(fs::is_regular_file(folder.Path() / "Tools" / "Pelagor" / "General" / "Marlinex"));
     const fs::path manual = folder.Path() / "Documentation" / "Lumetra Pelagor User Manual.pdf";
     ASSERT_TRUE(fs::is_regular_file(manual)) << run.output;
     EXPECT_EQ(fs::file_size(manual), fs::file_size(PELAGOR_MANUAL_PDF));
