@@ -537,7 +537,7 @@ void CMarlinexDlg::closeEvent(QCloseEvent* event)
         radioSettingsPnl_->SaveChannel();
         radioConfStandardPnl_->SaveSettings();
         platform::GuiCallScope waiting;
-        store_.Stop(1);
+        store_.Stop(1, true);
     }
     closed_ = true;
     event->accept();

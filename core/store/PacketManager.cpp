@@ -29,7 +29,9 @@ constexpr int kMaxRecordLength = 65535;
 
 BLOCK_INFO NewBlock(int32_t first, int32_t k)
 {
-    return BLOCK_INFO{first, 0, first - 1, 0, first - 1, first + k - 1, 0, BLOCK_NEW};
+    // The last block ends at the largest count.
+    const int32_t last = static_cast<int32_t>(std::min<int64_t>(int64_t{first} + k - 1, PacketManager::kMaxPackets));
+    return BLOCK_INFO{first, 0, first - 1, 0, first - 1, last, 0, BLOCK_NEW};
 }
 
 } // namespace
@@ -97,9 +99,14 @@ int PacketManager::RestorePluginSizes()
     return created;
 }
 
-void PacketManager::CreateBufferFile(int processId, const std::string& folder)
+void PacketManager::CreateBufferFile(int processId, const std::string& folder, bool ownFolder)
 {
-    DiskBufferHandler::DeleteStaleBufferFiles(folder);
+    ownFolder = ownFolder || folder == DiskBufferHandler::OwnFolder("/tmp");
+    // A folder that is not ours is not swept; the file's creation says why it is refused.
+    std::string refused;
+    if (!ownFolder || DiskBufferHandler::MakeOwnFolder(folder, &refused))
+        DiskBufferHandler::DeleteStaleBufferFiles(folder);
+    disk_.SetOwnFolder(ownFolder ? folder : std::string());
     disk_.SetFileName(DiskBufferHandler::BufferFileName(folder, processId));
 }
 
@@ -179,7 +186,8 @@ int PacketManager::UpdateBlockAdding(int32_t n, bool filtered, std::string& fata
     if (e.filled == e.last) {
         if (e.state == BLOCK_FILLING)
             e.state = BLOCK_COMPLETE;
-        return AddBlock(e.filled + 1, filtered, fatal);
+        // No position follows the largest count.
+        return e.filled == kMaxPackets ? 1 : AddBlock(e.filled + 1, filtered, fatal);
     }
     return 1;
 }
@@ -221,8 +229,17 @@ void PacketManager::MarkAllComplete()
 // ---------------------------------------------------------------- adding
 
 int PacketManager::AddPacket(uint8_t* rec, int numberIt, int capturedLength, int broadcastOnly,
-                             uint8_t* info)
+                             uint8_t* info, std::string* refusal)
 {
+    // A refusal's text to the caller who takes it, else into a message box.
+    const auto ReportError = [&](std::string text) {
+        if (refusal != nullptr)
+            *refusal = std::move(text);
+        else
+            platform::ShowMessageBox(text);
+        captureRunning_ = false;
+        return 0;
+    };
     platform::MessageBoxDeferral boxesAfterUnlock; // no box while a lock is held
     std::lock_guard add(addMutex_);
     if (host_ == nullptr || record_.empty()) {
@@ -230,6 +247,10 @@ int PacketManager::AddPacket(uint8_t* rec, int numberIt, int capturedLength, int
         return 0;
     }
     broadcastOnly_ = broadcastOnly != 0;
+    // A capture that only broadcasts writes nothing, so the buffer's limit never stops it: the
+    // count's does, as that limit would.
+    if (disk_.Count() >= kMaxPackets)
+        return ReportError(platform::FormatText("Stopping data capture.\n\nPacket count limit (%d packets).", kMaxPackets));
     if (numberIt) {
         const uint32_t number = static_cast<uint32_t>(disk_.Count()) + 1;
         std::memcpy(rec, &number, sizeof number);
@@ -249,10 +270,10 @@ int PacketManager::AddPacket(uint8_t* rec, int numberIt, int capturedLength, int
     const size_t fieldBytes = staging_.bytesUsed < 0 ? parsedLength_
                                                      : std::min<size_t>(staging_.bytesUsed, parsedLength_);
     std::memcpy(record_.data() + rawLength_ + kParsedDataStoredSize, stagingFields_.data(), fieldBytes);
-    if (!broadcastOnly && disk_.WriteRecord(record_.data(), rawLength_ + kParsedDataStoredSize + fieldBytes) == 0) {
-        captureRunning_ = false;
-        return 0;
-    }
+    std::string failure;
+    if (!broadcastOnly &&
+        disk_.WriteRecord(record_.data(), rawLength_ + kParsedDataStoredSize + fieldBytes, &failure) == 0)
+        return ReportError(std::move(failure));
     staging_.indexed = 1;
     std::string fatal;
     int updated;
@@ -260,11 +281,8 @@ int PacketManager::AddPacket(uint8_t* rec, int numberIt, int capturedLength, int
         std::lock_guard lock(indexMutex_);
         updated = UpdateBlockAdding(disk_.Count() + 1, false, fatal);
     }
-    if (updated == 0) {
-        platform::ShowMessageBox(fatal);
-        captureRunning_ = false;
-        return 0;
-    }
+    if (updated == 0)
+        return ReportError(std::move(fatal));
     if (staging_.crcOk) {
         // A packet the plug-in could not take names no nodes.
         if (staging_.nodeIdsChanged && staging_.status == 0 && nodeSink_ != nullptr) {
@@ -300,7 +318,7 @@ void PacketManager::AddErrorRecord(int32_t code)
 {
     platform::MessageBoxDeferral boxesAfterUnlock; // no box while a lock is held
     std::lock_guard add(addMutex_);
-    if (record_.empty())
+    if (record_.empty() || disk_.Count() >= kMaxPackets)
         return;
     const uint32_t number = static_cast<uint32_t>(disk_.Count()) + 1;
     std::memset(record_.data(), 0, rawLength_);
@@ -507,7 +525,7 @@ int PacketManager::Restart(int clearAll)
     return 1;
 }
 
-int PacketManager::Stop(int clearRunning)
+int PacketManager::Stop(int clearRunning, bool closing)
 {
     if (clearRunning)
         captureRunning_ = false;
@@ -518,7 +536,7 @@ int PacketManager::Stop(int clearRunning)
     }
     // A batch the writer could not put in the file is told now, not lost with the next reset.
     if (clearRunning)
-        disk_.Flush();
+        disk_.Flush(!closing);
     return 1;
 }
 

@@ -14,12 +14,22 @@
 #include "core/store/ReadAhead.h"
 #include "platform/MessageBox.h"
 #include "platform/PickedFile.h"
+#include "platform/TextFormat.h"
 
 namespace {
 
 constexpr size_t kNameLimit = 256;
 // Read ahead in chunks of about this size, whole records each.
 constexpr size_t kChunkBytes = size_t{1} << 20;
+
+// What an open the store stopped part of the way leaves: how much of the file it holds, where.
+std::string StoppedShort(const std::string& path, int fd, size_t recordSize, int32_t loaded, const std::string& buffer)
+{
+    struct stat info {};
+    const long long records = fstat(fd, &info) == 0 ? static_cast<long long>(info.st_size) / static_cast<long long>(recordSize) : 0;
+    return platform::FormatText("Opening %s stopped short: %d of %lld packets were loaded into the temporary buffer %s.",
+                                path.c_str(), loaded, records, buffer.c_str());
+}
 
 uint64_t NextSerial()
 {
@@ -65,15 +75,15 @@ void ReadFileThread::ThreadProc(std::string path, platform::WindowHandle window,
     if (fd < 0) {
         platform::ShowMessageBox("Can't open file: " + reason);
     } else {
-        ReadRecords(fd, recordSize, record, newLayout, generic);
+        ReadRecords(path, fd, recordSize, record, newLayout, generic);
         close(fd);
     }
     running_ = false;
     platform::PostWindowMessage(window, platform::WM_FILE_READ_DONE, serial_, 0);
 }
 
-void ReadFileThread::ReadRecords(int fd, int32_t recordSize, std::vector<uint8_t>& record, bool newLayout,
-                                 bool generic)
+void ReadFileThread::ReadRecords(const std::string& path, int fd, int32_t recordSize, std::vector<uint8_t>& record,
+                                 bool newLayout, bool generic)
 {
     const size_t size = static_cast<size_t>(recordSize);
     ReadAhead ahead(fd, std::max<size_t>(1, kChunkBytes / size) * size);
@@ -87,9 +97,16 @@ void ReadFileThread::ReadRecords(int fd, int32_t recordSize, std::vector<uint8_t
             const int captured = DataFileRec::PrepareReadRecord(record.data(), recordSize, newLayout, generic);
             ++recordsRead_;
             // A store that refuses a packet (disk full, buffer limit) refuses the rest too:
-            // stop instead of failing, and reporting, once per remaining record.
-            if (store_->AddPacket(record.data() + 1, 0, captured, 0) == 0)
+            // stop instead of failing, and reporting, once per remaining record. The one box
+            // says why, and that the file is not all there.
+            std::string refusal;
+            if (store_->AddPacket(record.data() + 1, 0, captured, 0, nullptr, &refusal) == 0) {
+                if (!refusal.empty())
+                    platform::ShowMessageBox(refusal + "\n\n" +
+                                             StoppedShort(path, fd, size, store_->GetPacketCount(0),
+                                                          store_->Disk().FileName()));
                 return;
+            }
         }
         // A read error must not pass for the end.
         if (chunk.error != 0) {

@@ -50,6 +50,8 @@
 #include "tests/gui/ScreenShot.h"
 #include "tests/gui/TypedFileName.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SmallTmpfs.h"
 #include "tests/support/Watchdog.h"
 
 namespace {
@@ -1093,6 +1095,80 @@ TEST_F(DataFileWindowTest, AResetOrACancelledOpenEndsTheFileReadStillGoing)
         QTest::qWait(300);
         EXPECT_EQ(Count(), 0);
     }
+}
+
+// ---------------------------------------------------------------- a full disk under the buffer
+
+// A window whose temporary buffer lies on a small file system that fills up.
+class FullDiskWindow : public DataFileWindowTest {
+protected:
+    void SetUp() override
+    {
+        DataFileWindowTest::SetUp();
+        disk_ = std::make_unique<testsupport::SmallTmpfs>(2 << 20);
+        if (!disk_->Mounted())
+            GTEST_SKIP() << "no small file system can be mounted here";
+    }
+
+    void TearDown() override
+    {
+        DataFileWindowTest::TearDown();
+        disk_.reset();
+    }
+
+    // The window on Tolvane with the board chosen; the buffer is named at the window's start.
+    void OpenOnSmallDisk()
+    {
+        WriteBoards(kBoard);
+        {
+            testsupport::ScopedEnvironment tmpdir("TMPDIR", disk_->Folder().c_str());
+            Open(Plugin("Tolvane/Tolvane.so"));
+        }
+        ASSERT_TRUE(window->PluginLoaded());
+        ASSERT_EQ(window->Store().Disk().FileName().rfind(disk_->Folder(), 0), 0u);
+        window->DevicePanel()->RefreshDeviceList();
+        ASSERT_TRUE(SelectBoard());
+    }
+
+    const std::string noSpace = std::string("Can't write to file: ") + std::strerror(ENOSPC);
+
+private:
+    std::unique_ptr<testsupport::SmallTmpfs> disk_;
+};
+
+// Once at the failure and once at the stop; closing the window, when nothing can be done about
+// it any more, does not say it again.
+TEST_F(FullDiskWindow, ACaptureThatFillsTheDiskIsToldAtTheFailureAndTheStopOnly)
+{
+    OpenOnSmallDisk();
+    testsupport::Watchdog watchdog("a capture that fills the disk", 60s);
+    window->OnCommand(command::kStart);
+    ASSERT_TRUE(window->Capturing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Capturing() && boxes.size() >= 2; }, kWaitMs));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{noSpace, noSpace}));
+    EXPECT_GT(Count(), 0);
+    Close();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{noSpace, noSpace})) << "told again at closing";
+}
+
+// The box names the file whose open stopped short and the buffer that is full, and says how
+// many of the file's packets were loaded; those stay, and closing adds nothing.
+TEST_F(FullDiskWindow, AnOpenThatFillsTheDiskSaysHowMuchOfTheFileWasLoaded)
+{
+    OpenOnSmallDisk();
+    constexpr uint32_t kRecords = 20000;
+    const std::string path = File("long.pld");
+    WriteBytes(path, BigFile(H(), kRecords));
+    OpenData(path);
+    const int loaded = Count();
+    ASSERT_GT(loaded, 0);
+    ASSERT_LT(loaded, static_cast<int>(kRecords));
+    EXPECT_EQ(Texts(), std::vector<std::string>{noSpace + "\n\nOpening " + path + " stopped short: " +
+                                                std::to_string(loaded) + " of " + std::to_string(kRecords) +
+                                                " packets were loaded into the temporary buffer " +
+                                                window->Store().Disk().FileName() + "."});
+    Close();
+    EXPECT_EQ(boxes.size(), 1u) << "told again at closing";
 }
 
 } // namespace
