@@ -469,15 +469,7 @@ TEST_P(RefusedStartTest, KeepsWhatIsStored)
             ->setText(QString::fromLatin1(c.initiator));
         ASSERT_TRUE(window->IsInitiatorAddressUsed());
     }
-    boxes.clear();
-    for (int i = 0; i < c.yes; ++i)
-        answers.push_back(platform::MessageAnswer::Yes);
-    const int beeps = MessageBeepCount();
-    window->OnCommand(command::kStart);
-    EXPECT_EQ(Texts(), c.texts);
-    EXPECT_EQ(MessageBeepCount(), beeps + c.beeps);
-    EXPECT_FALSE(window->Capturing());
-    EXPECT_FALSE(window->Store().CaptureRunning());
+    ExpectRefusedStart(c.texts, c.beeps, c.yes);
     EXPECT_TRUE(Enabled(command::kStart));
 
     window->UpdateStatusBar(false, 0);

@@ -754,18 +754,8 @@ TEST_P(RefusedStartAfterAFile, KeepsTheFilesPacketsAndRecordSize)
         SCOPED_TRACE(flush ? "flush on start" : "no flush");
         window->ToolBar()->SetChecked(command::kFlushOnStart, flush);
         window->OnCommand(command::kFlushOnStart);
-        QListWidget* devices = window->DevicePanel()->DeviceList();
-        devices->setCurrentRow(-1);
         ASSERT_TRUE(SelectDevice(c.entry));
-        boxes.clear();
-        for (int i = 0; i < c.yes; ++i)
-            answers.push_back(platform::MessageAnswer::Yes);
-        const int beeps = MessageBeepCount();
-        window->OnCommand(command::kStart);
-        EXPECT_EQ(Texts(), c.texts);
-        EXPECT_EQ(MessageBeepCount(), beeps + 1);
-        EXPECT_FALSE(window->Capturing());
-        EXPECT_FALSE(window->Store().CaptureRunning());
+        ExpectRefusedStart(c.texts, 1, c.yes);
 
         EXPECT_EQ(window->Store().RawLength(), 150);
         EXPECT_EQ(window->Store().RecordLength(), fileRecordLength);
