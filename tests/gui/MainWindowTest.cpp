@@ -275,6 +275,13 @@ INSTANTIATE_TEST_SUITE_P(
                         return folder + "Halyard.so";
                     },
                     "", " Protocol plug-in not loaded.", {}},
+        FailureCase{"damaged_field_table_with_versions",
+                    [](const TempFolder& t) {
+                        const std::string folder = CopyProtocolFolder(t, "Fennet");
+                        std::ofstream(folder + "FieldDef.plt", std::ios::trunc) << "INDEX|NAME\nnot a number|x\n";
+                        return folder + "Fennetd.so";
+                    },
+                    "", " Protocol plug-in not loaded.", {}},
         FailureCase{"cache_size_zero", [](const TempFolder& t) { return Shipped(t, "Generic/Halyard.so"); }, "0",
                     "Generic", {"RAM Buffer = 0!!"}},
         FailureCase{"cache_size_negative", [](const TempFolder& t) { return Shipped(t, "Generic/Halyard.so"); }, "-3",
