@@ -1154,4 +1154,32 @@ TEST_F(DataFileWindowTest, AResetOrACancelledOpenEndsTheFileReadStillGoing)
     }
 }
 
+// A start refused while a data file is still being read leaves the reader at work, with
+// "flush buffer on start" too: every packet of the file arrives, numbered as in the file.
+TEST_F(DataFileWindowTest, AStartRefusedDuringAFileReadLetsTheReadFinish)
+{
+    testsupport::Watchdog watchdog("a start refused during a file read", 60s);
+    WriteBoards(std::string(kBoard) + testsupport::kRefusingBoards);
+    Open(Plugin("Tolvane/Tolvane.so"));
+    constexpr uint32_t kPackets = 200000;
+    WriteBytes(File("big.pld"), BigFile(H(), kPackets));
+    window->ToolBar()->SetChecked(command::kFlushOnStart, true);
+    window->OnCommand(command::kFlushOnStart);
+    ASSERT_TRUE(SelectDevice(testsupport::kNotOpenedEntry));
+
+    chosen.push_back(File("big.pld"));
+    window->OnCommand(command::kOpenData);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count() > 0; }, kWaitMs));
+    ExpectRefusedStart({"Connect to EB device failed: Kestrix board"}, 1);
+    WaitForReader();
+    ASSERT_EQ(Count(), static_cast<int>(kPackets));
+    for (const uint32_t n : {1u, kPackets / 2, kPackets}) {
+        Bytes record(window->Store().RecordLength());
+        ASSERT_EQ(window->Store().GetParsedData(static_cast<int32_t>(n), record.data()), 1);
+        uint32_t number = 0;
+        std::memcpy(&number, record.data(), sizeof number);
+        EXPECT_EQ(number, n);
+    }
+}
+
 } // namespace
