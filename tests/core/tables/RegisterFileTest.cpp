@@ -20,7 +20,7 @@
 #include "platform/MessageBoxRecorder.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/SharedFolder.h"
-#include "tests/support/SmallFileSystem.h"
+#include "tests/support/SmallTmpfs.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/support/Watchdog.h"
@@ -212,9 +212,10 @@ TEST_F(RegisterFile, AFailedWriteKeepsTheOldFile)
 
     // A file system with no room left beyond the old file: the old file's own block, freed by
     // truncating it, would have taken the first 4096 bytes.
-    const fs::path full = folder.Path() / "full";
-    fs::create_directory(full);
-    const int mounted = testsupport::OnSmallFileSystem(full.string(), 64 * 1024, [&] {
+    testsupport::SmallTmpfs disk(64 * 1024);
+    const bool mounted = disk.Mounted();
+    if (mounted) {
+        const fs::path full = disk.Folder();
         const std::string path = (full / "my.prs").string();
         std::ofstream(path, std::ios::binary) << old;
         {
@@ -224,19 +225,15 @@ TEST_F(RegisterFile, AFailedWriteKeepsTheOldFile)
                 filler.flush();
         }
         std::string error;
-        const int written = RegisterFileWriter::Write(path, rows, &error);
-        const std::vector<std::string> entries = {"filler", "my.prs"};
+        EXPECT_EQ(RegisterFileWriter::Write(path, rows, &error), 0) << "written on a full file system";
+        EXPECT_EQ(error, "Can't write to file: " + std::string(std::strerror(ENOSPC)));
+        EXPECT_EQ(ReadBytes(path), old) << "old file changed";
         std::vector<std::string> found;
         for (const auto& e : fs::directory_iterator(full))
             found.push_back(e.path().filename().string());
         std::sort(found.begin(), found.end());
-        return testsupport::Report(written == 0, "written on a full file system") &&
-               testsupport::Report(error == "Can't write to file: " + std::string(std::strerror(ENOSPC)), error) &&
-               testsupport::Report(ReadBytes(path) == old,
-                                   "old file changed, now " + std::to_string(ReadBytes(path).size()) + " bytes") &&
-               testsupport::Report(found == entries, "a temporary file was left");
-    });
-    EXPECT_NE(mounted, 0) << "on a full file system";
+        EXPECT_EQ(found, (std::vector<std::string>{"filler", "my.prs"})) << "a temporary file was left";
+    }
 
     const std::string path = folder.Write("limit/my.prs", old);
     std::string error;
@@ -250,7 +247,7 @@ TEST_F(RegisterFile, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(error, "Can't write to file: " + std::string(std::strerror(EFBIG)));
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path() / "limit"), fs::directory_iterator()), 1);
-    if (mounted < 0)
+    if (!mounted)
         GTEST_SKIP() << "no file system could be mounted here: only the file-size limit was tried";
 }
 
