@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -762,21 +763,19 @@ TEST(StoreModel, AWaitingRequestEndsWhenItsBlockFails)
     GenericStore s(kSmallP, kWholeCacheMb);
     ASSERT_EQ(s.store.Restart(1), 1);
     s.AddGeneric(40);
-    CutBufferFile(s, 20);
+    CutBufferFile(s, 38); // block 9 holds 37 .. 40
     PARSED_DATA out{};
     out.fieldBuffer = s.fields.data();
-    auto waiting = std::async(std::launch::async, [&] { return s.store.GetPacket(35, 1, &out); });
+    auto waiting = std::async(std::launch::async, [&] { return s.store.GetPacket(39, 1, &out); });
     const bool ended = waiting.wait_for(8s) == std::future_status::ready;
     // Else the stop ends the old loader, and with it the wait.
     s.store.Stop(1);
     ASSERT_TRUE(ended) << "the waiting request still waits";
     EXPECT_EQ(waiting.get(), 0);
-    // One box at most for each of the blocks behind the cut, 5 .. 9.
-    const std::vector<std::string> texts = boxes.Texts();
-    EXPECT_GE(texts.size(), 1u);
-    EXPECT_LE(texts.size(), 5u);
-    for (const std::string& text : texts)
-        EXPECT_EQ(text, kReadFailure);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kReadFailure});
+    // What comes before the failed position is still served.
+    ASSERT_TRUE(s.Serve(38, out));
+    EXPECT_EQ(out.packetNumber, 38u);
 }
 
 // A view that moves on before its packet came jumps at once: its own older request does not
@@ -808,22 +807,35 @@ TEST(StoreModel, AnAbandonedRequestDoesNotHoldItsViewsNextJump)
 }
 
 // A view that follows the newest packets while another thread adds them, and one far back:
-// both are served again and again.
+// both are served again and again. The list repaints as packets come, so its newest row is a
+// new packet at each refresh when they come often.
 TEST(StoreModel, AViewFarBackIsServedWhileAnotherFollowsTheCapture)
 {
     struct Case {
-        std::chrono::milliseconds arrivals;
+        int refreshesPerArrival;
     };
-    for (const Case c : {Case{20ms}, Case{200ms}}) {
-        SCOPED_TRACE(std::to_string(c.arrivals.count()) + " ms between packets");
+    for (const Case c : {Case{1}, Case{10}}) {
+        SCOPED_TRACE(std::to_string(c.refreshesPerArrival) + " refreshes a packet");
         GenericStore s(kSmallP, kWholeCacheMb);
         ASSERT_EQ(s.store.Restart(1), 1);
         s.AddGeneric(400);
-        std::atomic<bool> done{false};
+        // The capture thread adds a packet whenever the views' thread asks it to.
+        std::mutex mutex;
+        std::condition_variable changed;
+        int asked = 0;
+        int added = 0;
+        bool done = false;
         std::thread capture([&] {
-            while (!done) {
+            std::unique_lock lock(mutex);
+            for (;;) {
+                changed.wait(lock, [&] { return done || asked > added; });
+                if (done)
+                    return;
+                lock.unlock();
                 s.AddGeneric(1);
-                std::this_thread::sleep_for(c.arrivals);
+                lock.lock();
+                ++added;
+                changed.notify_all();
             }
         });
         PARSED_DATA out{};
@@ -831,18 +843,33 @@ TEST(StoreModel, AViewFarBackIsServedWhileAnotherFollowsTheCapture)
         int servedNewest = 0;
         int servedFar = 0;
         for (int refresh = 0; refresh < 150; ++refresh) {
-            const int32_t newest = s.store.GetPacketCount(0);
-            if (s.store.GetPacket(newest, 0, &out, PacketManager::kListView) == 1) {
-                EXPECT_EQ(out.packetNumber, static_cast<uint32_t>(newest));
-                ++servedNewest;
+            if (refresh % c.refreshesPerArrival == 0) {
+                std::unique_lock lock(mutex);
+                ++asked;
+                changed.notify_all();
+                changed.wait(lock, [&] { return added == asked; });
             }
+            // The list's last rows, the newest packet last.
+            const int32_t newest = s.store.GetPacketCount(0);
+            bool shown = false;
+            for (int32_t row = newest - 4; row <= newest; ++row) {
+                if (s.store.GetPacket(row, 0, &out, PacketManager::kListView) == 1) {
+                    EXPECT_EQ(out.packetNumber, static_cast<uint32_t>(row));
+                    shown = true;
+                }
+            }
+            servedNewest += shown ? 1 : 0;
             if (s.store.GetPacket(5, 0, &out, PacketManager::kTimeLineView) == 1) {
                 EXPECT_EQ(out.packetNumber, 5u);
                 ++servedFar;
             }
-            std::this_thread::sleep_for(5ms);
+            std::this_thread::sleep_for(2ms);
         }
-        done = true;
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        changed.notify_all();
         capture.join();
         s.store.Stop(1);
         EXPECT_GE(servedNewest, 3);
@@ -859,17 +886,20 @@ TEST(StoreModel, TheLoaderIsOneThreadForTheStoresLife)
             ids.insert(entry.path().filename().string());
         return ids;
     };
-    Walk w(10, kWholeCacheMb);
-    for (int i = 0; i < 400; ++i)
-        w.Add(Kind::Good);
-    w.Request(1);
-    ASSERT_TRUE(w.S().store.WaitForLoader(kLoaderEndMs));
-    const std::set<std::string> before = tasks();
-    for (int32_t n : {390, 5, 200, 1, 399, 100}) {
-        w.Request(n);
-        ASSERT_TRUE(w.S().store.WaitForLoader(kLoaderEndMs));
+    GenericStore s(kSmallP, kWholeCacheMb);
+    PARSED_DATA out{};
+    // The loader follows each of two captures; between them it has nothing to do.
+    std::set<std::string> following[2];
+    for (std::set<std::string>& seen : following) {
+        ASSERT_EQ(s.store.Restart(0), 1);
+        s.AddGeneric(41);
+        ASSERT_TRUE(s.Serve(s.store.GetPacketCount(0), out));
+        ASSERT_TRUE(s.store.LoaderRunning());
+        seen = tasks();
+        s.store.Stop(1);
+        ASSERT_TRUE(s.store.WaitForLoader(kLoaderEndMs));
     }
-    EXPECT_EQ(tasks(), before);
+    EXPECT_EQ(following[0], following[1]);
 }
 
 // Two views ask at once, each for its own packets, while a capture thread adds packets: every
