@@ -186,7 +186,8 @@ public:
             ++asks;
             ASSERT_LT(std::chrono::steady_clock::now(), end)
                 << "position " << n << " not served after " << asks << " requests" << Trace();
-            if (arrivals && asks % 3 == 0 && capture_ && cutAt_ < 0)
+            // A packet only broadcast would end what the views get.
+            if (arrivals && asks % 3 == 0 && capture_ && !broadcastCapture_ && cutAt_ < 0)
                 AddBurst(1);
             std::this_thread::sleep_for(asks < 20 ? 200us : 2ms);
         }
@@ -924,12 +925,13 @@ TEST(StoreModel, TwoViewsWhileAThreadAdds)
             }
         });
         struct View {
+            explicit View(int view) : id(view) {}
             int id;
             int32_t target = 0;
             std::chrono::steady_clock::time_point since;
             int served = 0;
         };
-        View views[2] = {{PacketManager::kListView}, {PacketManager::kTimeLineView}};
+        View views[2] = {View(PacketManager::kListView), View(PacketManager::kTimeLineView)};
         auto pick = [&](View& v) {
             const int32_t counted = s.store.GetPacketCount(0);
             const int roll = static_cast<int>(rng() % 10);
