@@ -107,6 +107,7 @@ public:
 
     bool FilterActive() const { return filterActive_.load(); }
     bool CaptureRunning() const { return captureRunning_.load(); }
+    // The loader is at work: loading, or following a capture or a scan.
     bool LoaderRunning() const { return loader_.running.load(); }
     bool ScanRunning() const { return scan_.running.load(); }
     int32_t ErrorCount() const { return errorCount_.load(); }

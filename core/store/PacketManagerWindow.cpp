@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "core/store/DiskBufferHandler.h"
 #include "core/store/DiskBufferReader.h"
 #include "core/store/PacketManager.h"
 #include "platform/MessageBox.h"
@@ -394,6 +395,7 @@ void PacketManager::LoadWhileWork(std::unique_lock<std::mutex>& lock)
     PARSED_DATA packet{};
     std::vector<char> fields(parsedLength_);
     packet.fieldBuffer = fields.data();
+    std::vector<uint8_t> record(disk_.RecordLength());
     // A reader for this stretch only: the disk buffer may be made anew while the loader waits.
     DiskBufferReader reader(disk_);
     int32_t previous = -kNearMatch - 1;
@@ -411,15 +413,31 @@ void PacketManager::LoadWhileWork(std::unique_lock<std::mutex>& lock)
         }
         const bool alone = filterActive_ && job.disk - previous > kNearMatch;
         lock.unlock();
-        const int read = alone ? disk_.ReadPacket(job.disk, &packet) : reader.ReadPacket(job.disk, &packet);
+        // 1 read, 0 not there to read, -1 failed (error: the system's error number).
+        int error = 0;
+        int read;
+        if (alone) {
+            read = disk_.ReadRecords(job.disk, 1, record.data(), &error) == 1 ? 1 : -1;
+            if (read == 1)
+                DiskBufferHandler::UnpackPacket(record.data(), disk_.RecordLength(), disk_.HeaderLength(), &packet);
+        } else {
+            read = reader.TryReadPacket(job.disk, &packet, &error);
+        }
         previous = job.disk;
         lock.lock();
-        // A read that failed was told once, by the read, and a packet the cache refuses would be
-        // refused again: the block waits for new packets or a new index instead of failing at
-        // every refresh.
-        if ((read == 0 || StoreLoadedPacket(job, packet) == 0) && job.generation == generation_) {
+        // A packet that could not be read or that the cache refuses would fail again: the
+        // block waits for new packets or a new index instead of failing at every refresh, and
+        // a failed read is told once for the block.
+        bool tell = read < 0;
+        if ((read != 1 || StoreLoadedPacket(job, packet) == 0) && job.generation == generation_) {
+            tell = tell && FailedFrom(job.block) == INT32_MAX;
             MarkFailed(job.block, job.position);
             handOff_.notify_all();
+        }
+        if (tell) {
+            lock.unlock();
+            DiskBufferHandler::ReportPacketReadFailure(error);
+            lock.lock();
         }
     }
 }
