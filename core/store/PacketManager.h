@@ -288,7 +288,7 @@ private:
     std::array<int32_t, RamBufferHandler::kMaxSlots> slotBlock_{};
     int32_t lastRequestedBlock_ = -1;
     std::array<ViewRequest, kViews> requests_{};
-    int32_t waitingNumber_ = 0;
+    int32_t waiters_ = 0; // requests waiting for the loader (GetPacket with wait set)
     int32_t windowFirst_ = 0;
     int32_t windowLast_ = -1;
     bool windowPlaced_ = false;

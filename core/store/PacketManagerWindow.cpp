@@ -90,10 +90,10 @@ int PacketManager::GetPacket(int32_t n, int wait, PARSED_DATA* out, int view)
         return 0;
     const uint64_t generation = generation_;
     auto served = [&] { return Cached(Active()[b]) && n <= Active()[b].loaded; };
-    ++waitingNumber_;
+    ++waiters_;
     handOff_.wait_until(lock, now + kWaitBound,
                         [&] { return generation_ != generation || loaderEnd_ || n >= FailedFrom(b) || served(); });
-    --waitingNumber_;
+    --waiters_;
     if (generation_ != generation || !served())
         return 0;
     if (mine.block == b)
@@ -369,7 +369,7 @@ void PacketManager::UpdateBlockLoading(BLOCK_INFO& e)
     ++e.loaded;
     if (e.loaded == e.last || e.loaded == Readable())
         e.state = BLOCK_CACHED;
-    if (waitingNumber_ != 0)
+    if (waiters_ != 0)
         handOff_.notify_all();
 }
 
