@@ -231,11 +231,13 @@ bool RunOurRoad(const RoadFiles& files, const std::string& savePath, bool compar
     const bool peakFromHere = ResetPeakResident();
     {
         auto start = Clock::now();
+        // The buffer in the temporary folder as the program's, in a folder the run removes.
+        testsupport::TempFolder buffer;
         PluginHandler host;
         PacketManager store;
         if (host.Load(TOLVANE_PATH, "") != 1 ||
             !testsupport::SetUpStore(store, &host, host.RawLength(), host.ParsedLength(),
-                                     DiskBufferHandler::TemporaryFolder(), kCacheMb)) {
+                                     buffer.Path().string() + "/", kCacheMb)) {
             std::fprintf(stderr, "cannot set up the store\n");
             return false;
         }

@@ -512,10 +512,16 @@ void CMarlinexDlg::SaveSettings()
     const QRect window = geometry();
     CPelagorSettings settings;
     settings.Load();
-    settings.FlushBufferOnStart = toolBar_->IsChecked(command::kFlushOnStart);
-    settings.ShowTabs = toolBar_->IsChecked(command::kTabs);
-    settings.HardwareFcsChecking = toolBar_->IsChecked(command::kHardwareFcsFilter);
-    settings.HardwareIncompleteChecking = toolBar_->IsChecked(command::kHardwareIncompleteFilter);
+    // The buttons hold the stored states only when the plug-in loaded (the hardware filters only
+    // with their switch); otherwise the stored states stay for the next run that uses them.
+    if (pluginLoaded_) {
+        settings.FlushBufferOnStart = toolBar_->IsChecked(command::kFlushOnStart);
+        settings.ShowTabs = toolBar_->IsChecked(command::kTabs);
+        if (hardwareFilters_) {
+            settings.HardwareFcsChecking = toolBar_->IsChecked(command::kHardwareFcsFilter);
+            settings.HardwareIncompleteChecking = toolBar_->IsChecked(command::kHardwareIncompleteFilter);
+        }
+    }
     if (protocolVersionCombo_ != nullptr)
         settings.protVer = protocolVersionCombo_->currentIndex();
     settings.bcEnabled = broadcastOn_ ? 1 : 0;
@@ -537,7 +543,7 @@ void CMarlinexDlg::closeEvent(QCloseEvent* event)
         radioSettingsPnl_->SaveChannel();
         radioConfStandardPnl_->SaveSettings();
         platform::GuiCallScope waiting;
-        store_.Stop(1);
+        store_.Stop(1, true);
     }
     closed_ = true;
     event->accept();

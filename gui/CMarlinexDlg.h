@@ -172,6 +172,10 @@ private:
     // Makes the program folder current; reports when it cannot.
     void EnterProgramFolder();
     bool LoadFieldCatalogue(const std::string& versionName);
+    // The store's part of a start the device has accepted: restarted (emptied with "flush buffer
+    // on start" or after a data file), the views with it; the plug-in told the chip. False when
+    // the store cannot take the capture.
+    bool MakeRoomForCapture(const std::string& chipName);
     // Empties the list selection, the address book and the time line after the store was emptied.
     void ClearViews();
     // The standard radio panel's keys go to the plug-in before packets are decoded.

@@ -47,8 +47,9 @@ void CMarlinexDlg::OnWindowMessage(uint32_t message, uint64_t wParam, int64_t, c
 
 void CMarlinexDlg::OnStart()
 {
-    // Everything that can refuse the start is asked before the store is touched: a refused
-    // start must not cost the packets that "flush buffer on start" or a data file would lose.
+    // Everything that can refuse the start is asked before the store is touched, the device by
+    // the engine: a refused start must not cost the packets that "flush buffer on start" or a
+    // data file would lose, nor the record sizes a data file was read with.
     const DravikEbInfo* selected = setupPnl_->SelectedDevice();
     if (selected == nullptr) {
         MessageBeep();
@@ -70,29 +71,6 @@ void CMarlinexDlg::OnStart()
         return;
     }
 
-    int restarted;
-    {
-        platform::GuiCallScope waiting;
-        // A data file may have sized the store for its records; the board delivers the plug-in's.
-        restarted = store_.RestorePluginSizes() != 0 ? store_.Restart(flushOnStart_ ? 1 : 0) : 0;
-    }
-    if (restarted == 0) {
-        MessageBeep();
-        return;
-    }
-    if (flushOnStart_) {
-        {
-            platform::GuiCallScope waiting;
-            store_.Reset();
-        }
-        ClearViews();
-    }
-
-    // The plug-in hears of the chip only now: a file still being read until the restart was
-    // decoded for the chip it was opened with.
-    host_.SetChipType(chipName.c_str());
-    HandKeysToPlugin();
-
     uint8_t channel = 0;
     GetChannel(&channel);
     startParam_.channel = channel;
@@ -111,18 +89,40 @@ void CMarlinexDlg::OnStart()
     startParam_.registerList = registerList;
     startParam_.registerCount = registerCount;
 
+    bool restarted = false;
     int started;
     {
         platform::GuiCallScope waiting;
-        started = engine_->Start(device, startParam_);
+        started = engine_->Start(device, startParam_, [&] {
+            restarted = MakeRoomForCapture(chipName);
+            return restarted;
+        });
     }
     if (started == Pelagor::kStartRunning) {
         SetCapturing(true);
     } else {
-        store_.Stop(1);
+        // A store that was not restarted may still be reading a data file: it is left alone.
+        if (restarted)
+            store_.Stop(1);
         MessageBeep();
     }
     UpdateStatusBar(false, 0);
+}
+
+bool CMarlinexDlg::MakeRoomForCapture(const std::string& chipName)
+{
+    // A data file may have sized the store for its records; the board delivers the plug-in's.
+    if (store_.RestorePluginSizes() == 0 || store_.Restart(flushOnStart_ ? 1 : 0) == 0)
+        return false;
+    if (flushOnStart_) {
+        store_.Reset();
+        ClearViews();
+    }
+    // The plug-in hears of the chip only now: a file still being read until the restart was
+    // decoded for the chip it was opened with.
+    host_.SetChipType(chipName.c_str());
+    HandKeysToPlugin();
+    return true;
 }
 
 void CMarlinexDlg::OnDeviceSelected(const std::string& deviceName)

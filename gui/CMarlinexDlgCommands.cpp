@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -31,6 +32,7 @@
 #include "gui/views/CPacketTimeLineCtrl.h"
 #include "platform/GuiCallScope.h"
 #include "platform/MessageBox.h"
+#include "platform/PickedFile.h"
 #include "platform/TextFormat.h"
 #include "platform/dravik/DravikRevision.h"
 
@@ -218,6 +220,17 @@ void CMarlinexDlg::OnOpenData()
     const std::string path = GetOpenFileName(this, "Open", kDataFileFilter, std::string(), "pld");
     if (path.empty())
         return;
+    // A name that is no file (a FIFO, a socket, a device) must not cost the packets held.
+    {
+        std::string reason;
+        const int fd = platform::OpenPickedFile(path, O_RDONLY, &reason);
+        if (fd < 0 && errno == 0) {
+            platform::ShowMessageBox("Can't open file: " + reason);
+            return;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
 
     {
         platform::GuiCallScope waiting;

@@ -5,9 +5,12 @@
 #include <string>
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include "gui/QtWindowMessageSink.h"
+#include "gui/TitleBarWidth.h"
 
 using platform::MessageAnswer;
 using platform::MessageButtons;
@@ -79,12 +82,26 @@ GuiPlatform::~GuiPlatform()
 
 MessageAnswer GuiPlatform::ShowQtMessageBox(const platform::MessageBoxRequest& request)
 {
+    const std::unique_ptr<QMessageBox> box = MakeQtMessageBox(request, QApplication::activeWindow());
+    return AnswerOf(box->exec(), request.buttons);
+}
+
+std::unique_ptr<QMessageBox> GuiPlatform::MakeQtMessageBox(const platform::MessageBoxRequest& request, QWidget* parent)
+{
     // Without a caption of its own, a box is titled with the program's name.
     const QString caption =
         request.caption.empty() ? QCoreApplication::applicationName() : QString::fromLatin1(request.caption.c_str());
-    QMessageBox box(IconOf(request.icon), caption, DisplayText(request.text), ButtonsOf(request.buttons),
-                    QApplication::activeWindow());
-    return AnswerOf(box.exec(), request.buttons);
+    auto box = std::make_unique<QMessageBox>(IconOf(request.icon), caption, DisplayText(request.text),
+                                             ButtonsOf(request.buttons), parent);
+    // A box sizes itself to its text, and allows its title only a little more than the text's
+    // width: a short text would leave a long title cut on the title bar. Its layout is a grid.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const QMargins margins = grid->contentsMargins();
+        const int width = TitleBarWidth(caption) - margins.left() - margins.right();
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
+    return box;
 }
 
 platform::MessageBoxQueue::Presenter GuiPlatform::PresenterFromEnvironment()

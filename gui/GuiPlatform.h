@@ -4,6 +4,8 @@
 
 #include "platform/MessageBoxQueue.h"
 
+class QMessageBox;
+class QWidget;
 class QtWindowMessageSink;
 
 // The Qt side of the platform layer for one GUI run: message boxes of every thread are shown
@@ -20,6 +22,8 @@ public:
     platform::MessageBoxQueue& Boxes() { return *boxes_; }
 
     static platform::MessageAnswer ShowQtMessageBox(const platform::MessageBoxRequest& request);
+    // The Qt box ShowQtMessageBox runs for a request, over parent: as wide as its whole title needs.
+    static std::unique_ptr<QMessageBox> MakeQtMessageBox(const platform::MessageBoxRequest& request, QWidget* parent);
     // For runs nobody watches: the text goes to standard error and the default answer back.
     static platform::MessageAnswer WriteToStandardError(const platform::MessageBoxRequest& request);
     // WriteToStandardError when PELAGOR_BOXES=stderr, else none (Qt message boxes).

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 
 #include "platform/TextFormat.h"
 
@@ -16,6 +18,31 @@ namespace platform {
 namespace {
 
 constexpr int kTemporaryAttempts = 100;
+constexpr int kMaxLinks = 40; // as many as the kernel follows in one path
+
+constexpr char kForeignLink[] = "%s is another user's link in a shared folder: it is not followed";
+
+std::deque<std::string> Components(const std::string& path)
+{
+    std::deque<std::string> names;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        if (end > start)
+            names.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+// The kernel's protected_symlinks rule: in a sticky folder that others may write to, only the
+// links of this user and of the folder's owner are followed.
+bool MayFollow(const struct stat& folder, const struct stat& link)
+{
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+        return true;
+    return link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
 
 } // namespace
 
@@ -40,15 +67,55 @@ int CloseChecked(int fd)
     return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
-std::string ResolveLinkTarget(const std::string& path)
+std::string ResolveLinkTarget(const std::string& path, std::string* refusal)
 {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr)
-        return path;
-    return resolved;
+    refusal->clear();
+    // Every link on the way counts, a folder's included: walk the path as the kernel does.
+    std::string resolved;
+    if (path.empty() || path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd) == nullptr)
+            return path;
+        resolved = cwd;
+    }
+    if (resolved == "/")
+        resolved.clear();
+    std::deque<std::string> pending = Components(path);
+    bool lastIsLink = false;
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.front());
+        pending.pop_front();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            resolved.erase(std::min(resolved.size(), resolved.rfind('/')));
+            continue;
+        }
+        const std::string next = resolved + "/" + name;
+        struct stat entry {};
+        if (::lstat(next.c_str(), &entry) != 0)
+            return path; // a new file, or a path the writing will fail on with its own reason
+        if (!S_ISLNK(entry.st_mode)) {
+            resolved = next;
+            continue;
+        }
+        struct stat folder {};
+        if (::lstat(resolved.empty() ? "/" : resolved.c_str(), &folder) != 0 || !MayFollow(folder, entry)) {
+            *refusal = FormatText(kForeignLink, next.c_str());
+            return std::string();
+        }
+        char text[PATH_MAX];
+        const ssize_t length = ::readlink(next.c_str(), text, sizeof text);
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof text || ++links > kMaxLinks)
+            return path;
+        lastIsLink = lastIsLink || pending.empty();
+        std::deque<std::string> target = Components(std::string(text, static_cast<size_t>(length)));
+        pending.insert(pending.begin(), target.begin(), target.end());
+        if (text[0] == '/')
+            resolved.clear();
+    }
+    return lastIsLink ? (resolved.empty() ? std::string("/") : resolved) : path;
 }
 
 int CreateTemporaryBeside(const std::string& target, size_t stemLimit, std::string* temporary)

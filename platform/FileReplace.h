@@ -14,8 +14,11 @@ int WriteAll(int fd, const void* data, size_t length);
 int CloseChecked(int fd);
 
 // The file that path names: a symbolic link is followed, so that replacing keeps the link; a
-// dangling link is replaced itself.
-std::string ResolveLinkTarget(const std::string& path);
+// dangling link is replaced itself. A link is followed only where the kernel's rule for
+// shared folders would follow it: not when it lies in a sticky folder that others may write
+// to and belongs to neither this user nor the folder's owner. Then the result is "" and
+// *refusal says which link; otherwise *refusal is empty.
+std::string ResolveLinkTarget(const std::string& path, std::string* refusal);
 
 // Creates a new file ".<name>.tmp-<pid>-<n>" in target's folder, name being at most stemLimit
 // characters of target's file name, with mode 0666 less the umask. The descriptor, or -1 with

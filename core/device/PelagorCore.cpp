@@ -76,7 +76,7 @@ std::unique_ptr<PelagorAccess> PelagorCore::CreateAccess(const DravikEbInfo& dev
                                                  chipFirmwareFolder_.c_str());
 }
 
-int PelagorCore::Start(const DravikEbInfo& device, const CAPTURE_START_PARAM& param)
+int PelagorCore::Start(const DravikEbInfo& device, const CAPTURE_START_PARAM& param, const StartAccepted& accepted)
 {
     if (maximumRecordLength_ == 0)
         return kStartFailed;
@@ -108,10 +108,10 @@ int PelagorCore::Start(const DravikEbInfo& device, const CAPTURE_START_PARAM& pa
         return connected == PelagorAccess::kConnectFailed ? kStartFailed : kStartUpdating;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    return Configure(device, param);
+    return Configure(device, param, accepted);
 }
 
-int PelagorCore::Configure(const DravikEbInfo& device, const CAPTURE_START_PARAM& param)
+int PelagorCore::Configure(const DravikEbInfo& device, const CAPTURE_START_PARAM& param, const StartAccepted& accepted)
 {
     if (!TakesNoChannel(device.chipCode)) {
         channel_ = param.channel;
@@ -149,6 +149,15 @@ int PelagorCore::Configure(const DravikEbInfo& device, const CAPTURE_START_PARAM
     }
     if (!access_->StartCapture(0, maximumRecordLength_)) {
         ShowMessage("Not able to start the sniffer.\n Try to upgrade USB firmware.");
+        return kStartFailed;
+    }
+    if (accepted && !accepted()) {
+        // The owner has said why; what the device holds of the capture goes with the stop.
+        access_->StopCapture();
+        if (udp_) {
+            udp_->Close();
+            udp_.reset();
+        }
         return kStartFailed;
     }
     notifyWindow_ = param.notifyWindow;

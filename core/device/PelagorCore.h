@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,7 +51,12 @@ public:
     void SetHardwareFcsFilter(uint8_t on) { hardwareFcsFilter_ = on; }
     void SetHardwareIncompleteFilter(uint8_t on) { hardwareIncompleteFilter_ = on; }
 
-    int Start(const DravikEbInfo& device, const CAPTURE_START_PARAM& param);
+    // Runs once the device has taken every setting and captures, before the first record is
+    // read: the owner makes room for the packets here, so that a start the device refuses costs
+    // none of the stored ones. False abandons the start (the device stops capturing, no message).
+    using StartAccepted = std::function<bool()>;
+
+    int Start(const DravikEbInfo& device, const CAPTURE_START_PARAM& param, const StartAccepted& accepted = {});
     int Stop();
 
     bool Running() const { return running_.load() != 0; }
@@ -83,7 +89,7 @@ protected:
 
 private:
     void Init(const std::string& programFolder);
-    int Configure(const DravikEbInfo& device, const CAPTURE_START_PARAM& param);
+    int Configure(const DravikEbInfo& device, const CAPTURE_START_PARAM& param, const StartAccepted& accepted);
     bool SendRegisters(const DravikEbInfo& device, const int* list, int count);
     void ReaderThread();
     // Waits up to timeoutMs for a started reader thread to end and joins it; false while it

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,6 +29,26 @@ __attribute__((format(printf, 2, 3))) void WriteLine(std::FILE* stream, const ch
         line[size - 1] = '\n';
     }
     std::fwrite(line, 1, size, stream);
+}
+
+// The channel serves programs on this machine only. Bound before its first send, the socket
+// gets no port on the other interfaces, where datagrams sent to it would pile up unread.
+bool BindToLoopback(int socket, const sockaddr_in& destination)
+{
+    if ((ntohl(destination.sin_addr.s_addr) >> 24) != IN_LOOPBACKNET) {
+        char text[INET_ADDRSTRLEN] = "";
+        ::inet_ntop(AF_INET, &destination.sin_addr, text, sizeof text);
+        WriteLine(stderr, "Not a loopback address: %s\n", text);
+        return false;
+    }
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        WriteLine(stderr, "bind (loopback): %s\n", std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 constexpr size_t kHeaderSize = 15;      // info byte, u32 number, u64 time stamp, u16 N
@@ -77,6 +98,9 @@ UdpDataChannel::UdpDataChannel(const char* addressText, int port) : m_port(port)
     if (!resolved) {
         m_status = -1;
         Close();
+    } else if (!BindToLoopback(m_socket, m_destination)) {
+        m_status = -1;
+        Close();
     }
 
     WriteLine(stdout, "Socket created (%s:%d): status=%d\n",
@@ -104,6 +128,13 @@ int UdpDataChannel::Send(const uint8_t* data, int length)
     WriteLine(stdout, "Send: %x : %d/%d\n", m_destination.sin_addr.s_addr, static_cast<int>(sent),
               length);
     return static_cast<int>(sent);
+}
+
+bool UdpDataChannel::LocalAddress(sockaddr_in* address)
+{
+    std::lock_guard lock(m_socketMutex);
+    socklen_t size = sizeof *address;
+    return m_socket >= 0 && ::getsockname(m_socket, reinterpret_cast<sockaddr*>(address), &size) == 0;
 }
 
 void UdpDataChannel::Close()

@@ -10,7 +10,8 @@
 // capture live. Set up once; Send runs on the capture's reader thread.
 class UdpDataChannel {
 public:
-    // addressText is dotted decimal ("127.0.0.255"); port 0..65535. Read Status() afterwards.
+    // addressText is dotted decimal on the loopback network ("127.0.0.255"); port 0..65535.
+    // The socket sends from the loopback address. Read Status() afterwards.
     UdpDataChannel(const char* addressText, int port);
     ~UdpDataChannel();
 
@@ -27,6 +28,9 @@ public:
 
     // Closes the socket; later sends fail. Safe to call more than once.
     void Close();
+
+    // The address the socket is bound to; false when there is no socket.
+    bool LocalAddress(sockaddr_in* address);
 
 private:
     int m_status = 0;

@@ -436,6 +436,8 @@ bool FilterDatabase::Read(const std::string& path, bool merge, std::vector<std::
     FilterFileLines lines(kMaxLineLength, kMaxFileSize);
     if (!lines.Open(path)) {
         *message = platform::FormatText("Not able to open table: %s", path.c_str());
+        if (!lines.Refusal().empty())
+            *message += "\n" + lines.Refusal();
         return false;
     }
     if (!merge)

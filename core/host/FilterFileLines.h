@@ -30,6 +30,8 @@ public:
     // The number of the line Next last returned or stopped at, from 1.
     size_t LineNumber() const { return lineNumber_; }
     int Error() const { return error_; }
+    // What the path is when Open refused it as no file (a FIFO, socket or device); else "".
+    const std::string& Refusal() const { return refusal_; }
     // Whether the characters dropped from the last TooLong line hold a '['.
     bool DroppedBracket() const { return droppedBracket_; }
 
@@ -49,4 +51,5 @@ private:
     bool droppedBracket_ = false;
     bool stopped_ = false;
     int error_ = 0;
+    std::string refusal_;
 };

@@ -8,8 +8,8 @@
 class FilterFileWriter {
 public:
     // true when path holds bytes. false with *message: "Not able to open table: %s" when no file
-    // can be created there, else what failed with the system's text; path is then as it was and
-    // no temporary file is left. A symbolic link is written through; a device (not a regular
-    // file or folder) is written directly, as there is nothing to rename over it.
+    // can be created there, else what failed or was refused with its reason; path is then as it
+    // was and no temporary file is left. A symbolic link is written through where it may be
+    // followed; a character device is written directly, as there is nothing to rename over it.
     static bool Write(const std::string& path, const std::string& bytes, std::string* message);
 };

@@ -10,6 +10,7 @@
 
 #include "core/store/DataFileRec.h"
 #include "platform/MessageBox.h"
+#include "platform/PickedFile.h"
 
 namespace {
 
@@ -83,16 +84,10 @@ int CheckDataFileBytes(const uint8_t* data, size_t size, uint16_t rawLength, boo
 int CheckDataFileLayout(const std::string& path, uint16_t rawLength, int* layout,
                         const std::string& protocolName, std::string* error)
 {
-    // O_NONBLOCK: a pipe without a writer must not hold up the window.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat info {};
-    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        fd = -1;
-        errno = EISDIR;
-    }
+    std::string reason;
+    const int fd = platform::OpenPickedFile(path, O_RDONLY, &reason);
     if (fd < 0) {
-        const std::string text = std::string("Can't open file: ") + std::strerror(errno);
+        const std::string text = "Can't open file: " + reason;
         if (error != nullptr)
             *error = text;
         else

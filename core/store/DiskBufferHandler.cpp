@@ -25,6 +25,15 @@ std::string SystemText(int error)
     return std::strerror(error);
 }
 
+// A refusal's text to the caller who takes it (failure), else into a message box.
+void ReportError(const std::string& text, std::string* failure)
+{
+    if (failure != nullptr)
+        *failure = text;
+    else
+        platform::ShowMessageBox(text);
+}
+
 // A batch goes to the file in writes that end on multiples of this size. The page cache takes
 // a write in folios as large as the write: a megabyte at once needs large free blocks, which a
 // machine that has run for a while (or a virtual machine that gave its free memory back) finds
@@ -274,6 +283,7 @@ void DiskBufferHandler::WriterThread()
 int DiskBufferHandler::Create()
 {
     int error = 0;
+    std::string refusal;
     int lost = 0;
     {
         std::unique_lock lock(mutex_);
@@ -296,35 +306,81 @@ int DiskBufferHandler::Create()
         count_.store(0, std::memory_order_release);
         fileSize_ = 0;
         reservedEnd_ = 0;
-        fd_ = open(fileName_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd_ < 0)
-            error = errno;
+        fd_ = OpenFile(true, &error, &refusal);
     }
     if (lost != 0)
         platform::ShowMessageBox("Can't write to file: " + SystemText(lost));
-    if (error != 0) {
-        platform::ShowMessageBox("Can't open file: " + SystemText(error));
-        return 0;
-    }
-    return 1;
+    return ReportOpened(error, refusal);
 }
 
-int DiskBufferHandler::Flush()
+int DiskBufferHandler::ReportOpened(int error, const std::string& refusal)
+{
+    if (!refusal.empty())
+        platform::ShowMessageBox(refusal);
+    else if (error != 0)
+        platform::ShowMessageBox("Can't open file: " + SystemText(error));
+    return refusal.empty() && error == 0 ? 1 : 0;
+}
+
+int DiskBufferHandler::OpenFile(bool create, int* error, std::string* refusal) const
+{
+    *error = 0;
+    if (!ownFolder_.empty() && !MakeOwnFolder(ownFolder_, refusal))
+        return -1;
+    const char* name = fileName_.c_str();
+    int fd = -1;
+    if (!create) {
+        fd = open(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        create = fd < 0 && errno == ENOENT;
+    }
+    if (create) {
+        // A file of ours left with this name goes; anything another user put here stays and
+        // makes the exclusive create below fail instead of being written through.
+        struct stat stale {};
+        const bool there = lstat(name, &stale) == 0;
+        if (there && S_ISDIR(stale.st_mode)) {
+            *error = EISDIR;
+            return -1;
+        }
+        if (there && stale.st_uid == geteuid())
+            unlink(name);
+        fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    // Only a regular file of ours holds records: not a pipe or a device put in its place, nor
+    // another user's file.
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        *error = errno;
+    else if (!S_ISREG(info.st_mode))
+        *error = EINVAL;
+    else if (info.st_uid != geteuid())
+        *error = EPERM;
+    if (*error == 0)
+        return fd;
+    close(fd);
+    return -1;
+}
+
+int DiskBufferHandler::Flush(bool retell)
 {
     int error = 0;
+    bool told = false;
     {
         std::unique_lock lock(mutex_);
         WaitForWriter(lock);
         if (fd_ < 0)
             return 1;
+        told = writeError_ != 0 && writeErrorTold_;
         error = writeError_ = RetryFailedWrite();
         writeErrorTold_ = error != 0;
     }
-    if (error != 0) {
+    if (error != 0 && (retell || !told))
         platform::ShowMessageBox("Can't write to file: " + SystemText(error));
-        return 0;
-    }
-    return 1;
+    return error == 0 ? 1 : 0;
 }
 
 int DiskBufferHandler::Open()
@@ -333,6 +389,7 @@ int DiskBufferHandler::Open()
     if (Flush() == 0)
         return 0;
     int error = 0;
+    std::string refusal;
     {
         std::unique_lock lock(mutex_);
         WaitForWriter(lock);
@@ -344,10 +401,8 @@ int DiskBufferHandler::Open()
             fd_ = -1;
         }
         DropBatches();
-        int fd = open(fileName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            error = errno;
-        } else {
+        const int fd = OpenFile(false, &error, &refusal);
+        if (fd >= 0) {
             struct stat info {};
             if (fstat(fd, &info) != 0) {
                 close(fd);
@@ -366,11 +421,7 @@ int DiskBufferHandler::Open()
             fd_ = fd;
         }
     }
-    if (error != 0) {
-        platform::ShowMessageBox("Can't open file: " + SystemText(error));
-        return 0;
-    }
-    return 1;
+    return ReportOpened(error, refusal);
 }
 
 int DiskBufferHandler::GetCount(int32_t* next, int flag) const
@@ -387,7 +438,7 @@ void DiskBufferHandler::AddCount()
 
 // Message boxes are shown after the mutex is released: a box raised on a worker thread waits
 // for the GUI thread, which may itself be waiting for this mutex to read a record.
-int DiskBufferHandler::WriteRecord(const uint8_t* record, size_t used)
+int DiskBufferHandler::WriteRecord(const uint8_t* record, size_t used, std::string* failure)
 {
     if (record == nullptr)
         return 0;
@@ -403,7 +454,10 @@ int DiskBufferHandler::WriteRecord(const uint8_t* record, size_t used)
             WaitForWriter(lock);
             writeError_ = RetryFailedWrite();
         }
-        if (writeError_ == 0 && Filling().Size() + recordLength_ > batchCapacity_) {
+        // A record that would take the file past its limit is refused before it is taken: the
+        // file keeps only records that are counted.
+        overflow = writeError_ == 0 && fileSize_ + recordLength_ > kSizeLimit;
+        if (writeError_ == 0 && !overflow && Filling().Size() + recordLength_ > batchCapacity_) {
             if (full_ + 1 >= kBatches) {
                 // The queue is full: wait for the writer to free its oldest batch.
                 WaitAwake(lock, [this] { return full_.load(std::memory_order_relaxed) + 1 < kBatches; });
@@ -423,21 +477,21 @@ int DiskBufferHandler::WriteRecord(const uint8_t* record, size_t used)
         }
         error = writeError_;
         writeErrorTold_ = error != 0;
-        if (error == 0) {
+        if (error == 0 && !overflow) {
             Filling().Append(record, used, recordLength_);
             fileSize_ += recordLength_;
-            overflow = fileSize_ > kSizeLimit;
         }
     }
     if (wake)
         writerWake_.notify_one();
     if (error != 0) {
-        platform::ShowMessageBox("Can't write to file: " + SystemText(error));
+        ReportError("Can't write to file: " + SystemText(error), failure);
         return 0;
     }
     if (overflow) {
-        platform::ShowMessageBox(platform::FormatText(
-            "Stopping data capture.\n\nPacket buffer overflow (%" PRIu64 " bytes).", kSizeLimit));
+        ReportError(platform::FormatText("Stopping data capture.\n\nPacket buffer overflow (%" PRIu64 " bytes).",
+                                         kSizeLimit),
+                    failure);
         return 0;
     }
     return 1;
@@ -572,10 +626,48 @@ int32_t DiskBufferHandler::ReadRecords(int32_t n, int32_t count, uint8_t* destin
 std::string DiskBufferHandler::TemporaryFolder()
 {
     const char* value = std::getenv("TMPDIR");
-    std::string folder = value != nullptr && *value != '\0' ? value : "/tmp";
+    if (value == nullptr || *value == '\0')
+        return OwnFolder("/tmp");
+    std::string folder = value;
     while (!folder.empty() && folder.back() == '/')
         folder.pop_back();
     return folder + '/';
+}
+
+std::string DiskBufferHandler::OwnFolder(const std::string& base)
+{
+    std::string folder = base;
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    return folder + "/pelagor-" + std::to_string(geteuid()) + '/';
+}
+
+bool DiskBufferHandler::MakeOwnFolder(const std::string& folder, std::string* failure)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const char* reason = nullptr;
+    int error = 0;
+    struct stat info {};
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        error = errno;
+    else if (lstat(path.c_str(), &info) != 0)
+        error = errno;
+    else if (S_ISLNK(info.st_mode))
+        reason = "it is a link.";
+    else if (!S_ISDIR(info.st_mode))
+        reason = "it is not a folder.";
+    else if (info.st_uid != geteuid())
+        reason = "it belongs to another user.";
+    else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        reason = "others may write to it.";
+    if (reason == nullptr && error == 0)
+        return true;
+    // Another user could replace or read the buffer there: no capture rather than that.
+    *failure = platform::FormatText("Not able to use the folder %s for the temporary buffer: %s", path.c_str(),
+                                    reason != nullptr ? reason : SystemText(error).c_str());
+    return false;
 }
 
 std::string DiskBufferHandler::BufferFileName(const std::string& folder, int processId)

@@ -37,6 +37,10 @@ public:
 
     void SetFileName(const std::string& path);
     const std::string& FileName() const { return fileName_; }
+    // A folder that Create and Open make (mode 0700) when it is missing and refuse, with a
+    // message, unless it is a folder of this user's own that nobody else may write to. Empty:
+    // the file's folder is taken as it is.
+    void SetOwnFolder(const std::string& folder) { ownFolder_ = folder; }
     // Record length L = H + 80 + P and header length H.
     void SetRecordLayout(uint16_t recordLength, uint16_t headerLength);
     uint16_t RecordLength() const { return recordLength_; }
@@ -56,9 +60,11 @@ public:
     // Appends one record of L bytes; 0 on a write error (this one's or an earlier batch's) or
     // past the 4 GiB limit. With used, only the record's first used bytes are copied: the rest
     // of the record reads back as whatever bytes were left there (a packet's unused fields).
-    int WriteRecord(const uint8_t* record, size_t used = SIZE_MAX);
+    // The message of a refusal goes to *failure when given, else into a message box.
+    int WriteRecord(const uint8_t* record, size_t used = SIZE_MAX, std::string* failure = nullptr);
     // Writes the records still in memory to the file and waits for them; 0 on a write error.
-    int Flush();
+    // With retell unset, a failure the user was told of already is not told again.
+    int Flush(bool retell = true);
     // Copies record n (1..count) into destination (L bytes).
     int ReadRecord(int32_t n, uint8_t* destination);
     // Reads record n into parsed (which keeps its field-buffer pointer) and P bytes of field
@@ -73,8 +79,14 @@ public:
     // ReadPacket's message for a read that failed with error (0: the record was short).
     static void ReportPacketReadFailure(int error);
 
-    // The per-user temporary folder ($TMPDIR, else /tmp), with a trailing '/'.
+    // The folder of the buffer, with a trailing '/': $TMPDIR when it is set, else this user's
+    // own folder under /tmp.
     static std::string TemporaryFolder();
+    // This user's own folder in the shared folder base: base/pelagor-<uid>/.
+    static std::string OwnFolder(const std::string& base);
+    // Makes folder (mode 0700) when it is missing; false, with the reason in *failure, when it
+    // cannot be made or is not a folder of this user's own that nobody else may write to.
+    static bool MakeOwnFolder(const std::string& folder, std::string* failure);
     // folder + "capdb" + process id.
     static std::string BufferFileName(const std::string& folder, int processId);
     // Deletes the buffer files in folder whose process no longer runs; returns how many.
@@ -99,7 +111,14 @@ private:
     int RetryFailedWrite(); // writes every batch; errno, 0 when written
     void WriterThread();
 
+    // A descriptor of the file, made anew (create) or opened as it is; -1 when not, with the
+    // system's error number in *error or the refusal of the folder in *refusal.
+    int OpenFile(bool create, int* error, std::string* refusal) const;
+    // Tells what OpenFile reported; 1 when it reported nothing.
+    static int ReportOpened(int error, const std::string& refusal);
+
     std::string fileName_;
+    std::string ownFolder_;
     int fd_ = -1;
     std::atomic<int32_t> count_{0};
     uint64_t fileSize_ = 0; // bytes of the records written, in the file or in the batches

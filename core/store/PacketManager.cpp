@@ -17,7 +17,7 @@
 #include "core/store/NodeSink.h"
 #include "core/store/ParallelFilterScan.h"
 #include "core/store/ReadFileThread.h"
-#include "platform/FileReplace.h"
+#include "platform/ReplacingFile.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFormat.h"
 #include "plugin/frame/RawPacketRec.h"
@@ -29,7 +29,9 @@ constexpr int kMaxRecordLength = 65535;
 
 BLOCK_INFO NewBlock(int32_t first, int32_t k)
 {
-    return BLOCK_INFO{first, 0, first - 1, 0, first - 1, first + k - 1, 0, BLOCK_NEW};
+    // The last block ends at the largest count.
+    const int32_t last = static_cast<int32_t>(std::min<int64_t>(int64_t{first} + k - 1, PacketManager::kMaxPackets));
+    return BLOCK_INFO{first, 0, first - 1, 0, first - 1, last, 0, BLOCK_NEW};
 }
 
 } // namespace
@@ -101,9 +103,14 @@ int PacketManager::RestorePluginSizes()
     return created;
 }
 
-void PacketManager::CreateBufferFile(int processId, const std::string& folder)
+void PacketManager::CreateBufferFile(int processId, const std::string& folder, bool ownFolder)
 {
-    DiskBufferHandler::DeleteStaleBufferFiles(folder);
+    ownFolder = ownFolder || folder == DiskBufferHandler::OwnFolder("/tmp");
+    // A folder that is not ours is not swept; the file's creation says why it is refused.
+    std::string refused;
+    if (!ownFolder || DiskBufferHandler::MakeOwnFolder(folder, &refused))
+        DiskBufferHandler::DeleteStaleBufferFiles(folder);
+    disk_.SetOwnFolder(ownFolder ? folder : std::string());
     disk_.SetFileName(DiskBufferHandler::BufferFileName(folder, processId));
 }
 
@@ -183,7 +190,8 @@ int PacketManager::UpdateBlockAdding(int32_t n, bool filtered, std::string& fata
     if (e.filled == e.last) {
         if (e.state == BLOCK_FILLING)
             e.state = BLOCK_COMPLETE;
-        return AddBlock(e.filled + 1, filtered, fatal);
+        // No position follows the largest count.
+        return e.filled == kMaxPackets ? 1 : AddBlock(e.filled + 1, filtered, fatal);
     }
     return 1;
 }
@@ -236,8 +244,17 @@ void PacketManager::MarkAllComplete()
 // ---------------------------------------------------------------- adding
 
 int PacketManager::AddPacket(uint8_t* rec, int numberIt, int capturedLength, int broadcastOnly,
-                             uint8_t* info)
+                             uint8_t* info, std::string* refusal)
 {
+    // A refusal's text to the caller who takes it, else into a message box.
+    const auto ReportError = [&](std::string text) {
+        if (refusal != nullptr)
+            *refusal = std::move(text);
+        else
+            platform::ShowMessageBox(text);
+        captureRunning_ = false;
+        return 0;
+    };
     platform::MessageBoxDeferral boxesAfterUnlock; // no box while a lock is held
     std::lock_guard add(addMutex_);
     if (host_ == nullptr || record_.empty()) {
@@ -245,6 +262,10 @@ int PacketManager::AddPacket(uint8_t* rec, int numberIt, int capturedLength, int
         return 0;
     }
     broadcastOnly_ = broadcastOnly != 0;
+    // A capture that only broadcasts writes nothing, so the buffer's limit never stops it: the
+    // count's does, as that limit would.
+    if (disk_.Count() >= kMaxPackets)
+        return ReportError(platform::FormatText("Stopping data capture.\n\nPacket count limit (%d packets).", kMaxPackets));
     if (numberIt) {
         const uint32_t number = static_cast<uint32_t>(disk_.Count()) + 1;
         std::memcpy(rec, &number, sizeof number);
@@ -264,10 +285,10 @@ int PacketManager::AddPacket(uint8_t* rec, int numberIt, int capturedLength, int
     const size_t fieldBytes = staging_.bytesUsed < 0 ? parsedLength_
                                                      : std::min<size_t>(staging_.bytesUsed, parsedLength_);
     std::memcpy(record_.data() + rawLength_ + kParsedDataStoredSize, stagingFields_.data(), fieldBytes);
-    if (!broadcastOnly && disk_.WriteRecord(record_.data(), rawLength_ + kParsedDataStoredSize + fieldBytes) == 0) {
-        captureRunning_ = false;
-        return 0;
-    }
+    std::string failure;
+    if (!broadcastOnly &&
+        disk_.WriteRecord(record_.data(), rawLength_ + kParsedDataStoredSize + fieldBytes, &failure) == 0)
+        return ReportError(std::move(failure));
     staging_.indexed = 1;
     std::string fatal;
     int updated;
@@ -275,11 +296,8 @@ int PacketManager::AddPacket(uint8_t* rec, int numberIt, int capturedLength, int
         std::lock_guard lock(indexMutex_);
         updated = UpdateBlockAdding(disk_.Count() + 1, false, fatal);
     }
-    if (updated == 0) {
-        platform::ShowMessageBox(fatal);
-        captureRunning_ = false;
-        return 0;
-    }
+    if (updated == 0)
+        return ReportError(std::move(fatal));
     if (staging_.crcOk) {
         // A packet the plug-in could not take names no nodes.
         if (staging_.nodeIdsChanged && staging_.status == 0 && nodeSink_ != nullptr) {
@@ -317,7 +335,7 @@ void PacketManager::AddErrorRecord(int32_t code)
 {
     platform::MessageBoxDeferral boxesAfterUnlock; // no box while a lock is held
     std::lock_guard add(addMutex_);
-    if (record_.empty())
+    if (record_.empty() || disk_.Count() >= kMaxPackets)
         return;
     const uint32_t number = static_cast<uint32_t>(disk_.Count()) + 1;
     std::memset(record_.data(), 0, rawLength_);
@@ -538,7 +556,7 @@ int PacketManager::Restart(int clearAll)
     return 1;
 }
 
-int PacketManager::Stop(int clearRunning)
+int PacketManager::Stop(int clearRunning, bool closing)
 {
     if (clearRunning)
         captureRunning_ = false;
@@ -551,7 +569,7 @@ int PacketManager::Stop(int clearRunning)
     }
     // A batch the writer could not put in the file is told now, not lost with the next reset.
     if (clearRunning)
-        disk_.Flush();
+        disk_.Flush(!closing);
     return 1;
 }
 
@@ -576,65 +594,19 @@ int32_t PacketManager::BlockCount(bool filtered) const
 namespace {
 
 constexpr size_t kSaveBuffer = 1 << 16;
-constexpr size_t kTemporaryStem = 200;
 
-std::string OpenFailure(int error)
-{
-    return std::string("Can't open file: ") + std::strerror(error);
-}
-
-std::string WriteFailure(int error)
-{
-    return std::string("Can't write to file: ") + std::strerror(error);
-}
-
-// A data file written beside its target and put in its place only once every byte is on
-// disk, so that a save that fails leaves the file that was there as it was. A device (not a
-// regular file) is written directly: there is no file to keep and nothing to rename over it.
+// The data file goes through a file beside its target, which takes its place only once every
+// byte is on disk: a save that fails leaves the file that was there as it was.
 class DataFileOutput {
 public:
     DataFileOutput() { buffer_.reserve(kSaveBuffer); }
-    ~DataFileOutput() { Discard(); }
-    DataFileOutput(const DataFileOutput&) = delete;
-    DataFileOutput& operator=(const DataFileOutput&) = delete;
 
     bool Open(const std::string& path, std::string& failure)
     {
-        target_ = platform::ResolveLinkTarget(path);
-        struct stat existing {};
-        const bool exists = ::stat(target_.c_str(), &existing) == 0;
-        if (exists && S_ISDIR(existing.st_mode)) {
-            failure = OpenFailure(EISDIR);
-            return false;
-        }
-        if (exists && !S_ISREG(existing.st_mode)) {
-            device_ = true;
-            fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (fd_ < 0)
-                failure = OpenFailure(errno);
-            return fd_ >= 0;
-        }
-        // Renaming would replace a file that its owner made read-only.
-        if (exists && ::access(target_.c_str(), W_OK) != 0) {
-            failure = OpenFailure(errno);
-            return false;
-        }
-        if (target_.empty() || target_.back() == '/') {
-            failure = OpenFailure(EISDIR);
-            return false;
-        }
-        // The temporary name must stay within a name's limit whatever the target's length.
-        fd_ = platform::CreateTemporaryBeside(target_, kTemporaryStem, &temporary_);
-        if (fd_ < 0) {
-            failure = OpenFailure(errno);
-            temporary_.clear();
-            return false;
-        }
-        if (exists) {
-            (void)::fchmod(fd_, existing.st_mode & 07777);
-            (void)!::fchown(fd_, existing.st_uid, existing.st_gid);
-        }
-        return true;
+        if (file_.Open(path))
+            return true;
+        failure = std::string("Can't open file: ") + file_.Reason();
+        return false;
     }
 
     bool Write(const uint8_t* data, size_t length, std::string& failure)
@@ -647,59 +619,29 @@ public:
     {
         if (!Flush(failure))
             return false;
-        // A full disk may show only when the file's blocks are written out.
-        if (!device_ && ::fsync(fd_) != 0) {
-            failure = WriteFailure(errno);
+        if (!file_.Commit()) {
+            failure = WriteFailure(file_.Reason());
             return false;
-        }
-        const int fd = fd_;
-        fd_ = -1;
-        if (const int error = platform::CloseChecked(fd); error != 0) {
-            failure = WriteFailure(error);
-            return false;
-        }
-        if (device_)
-            return true;
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-            failure = WriteFailure(errno);
-            return false;
-        }
-        temporary_.clear();
-        // The new name on disk too; the file itself is in place whatever this gives.
-        const size_t slash = target_.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            (void)::fsync(dir);
-            ::close(dir);
         }
         return true;
     }
 
 private:
+    static std::string WriteFailure(const std::string& reason)
+    {
+        return std::string("Can't write to file: ") + reason;
+    }
+
     bool Flush(std::string& failure)
     {
-        const int error = platform::WriteAll(fd_, buffer_.data(), buffer_.size());
+        const bool written = file_.Write(buffer_.data(), buffer_.size());
         buffer_.clear();
-        if (error != 0)
-            failure = WriteFailure(error);
-        return error == 0;
+        if (!written)
+            failure = WriteFailure(file_.Reason());
+        return written;
     }
 
-    void Discard()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-        if (!temporary_.empty())
-            ::unlink(temporary_.c_str());
-        temporary_.clear();
-    }
-
-    std::string target_;
-    std::string temporary_;
-    int fd_ = -1;
-    bool device_ = false;
+    platform::ReplacingFile file_;
     std::vector<uint8_t> buffer_;
 };
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,8 @@ class PacketManager {
 public:
     // What a length field can declare: ParsePacket reads from a buffer this large.
     static constexpr int kStagingRawSize = 14 + 65535 + 1;
+    // The most packets a run can count: their numbers are 32-bit.
+    static constexpr int32_t kMaxPackets = INT32_MAX;
 
     PacketManager();
     virtual ~PacketManager();
@@ -48,15 +51,20 @@ public:
     // sized for a data file. 1 when the store has the plug-in's lengths (again).
     int RestorePluginSizes();
     uint16_t PluginRawLength() const { return pluginRawLength_; }
-    // Removes stale buffer files and names this run's one after processId.
-    void CreateBufferFile(int processId, const std::string& folder = DiskBufferHandler::TemporaryFolder());
+    // Removes stale buffer files and names this run's one after processId, in folder (a
+    // prefix when it does not end in '/'). A folder that must be this user's own (ownFolder,
+    // or the one under /tmp that TemporaryFolder gives without $TMPDIR) is made when missing
+    // and checked at every creation of the file.
+    void CreateBufferFile(int processId, const std::string& folder = DiskBufferHandler::TemporaryFolder(),
+                          bool ownFolder = false);
     int SetCacheSize(uint16_t mb);
     void SetClockMultiplier(double multiplier) { clockMultiplier_ = multiplier; }
 
     // The road of every packet; rec is H bytes and gets its number when numberIt is set.
     // info, when given, receives the packet's information byte once the plug-in parsed it.
+    // The message of a refusal goes to *refusal when given, else into a message box.
     int AddPacket(uint8_t* rec, int numberIt, int capturedLength, int broadcastOnly,
-                  uint8_t* info = nullptr);
+                  uint8_t* info = nullptr, std::string* refusal = nullptr);
     void AddErrorRecord(int32_t code);
 
     int32_t GetPacketCount(int useFilter) const;
@@ -102,7 +110,9 @@ public:
     // Empties the store; a file still being read is no longer read.
     void Reset();
     int Restart(int clearAll);
-    int Stop(int clearRunning);
+    // With closing set, a write failure the user was told of already is not told again: the
+    // window goes, and nothing can be done about it any more.
+    int Stop(int clearRunning, bool closing = false);
     int ReloadCurrentBlock();
 
     bool FilterActive() const { return filterActive_.load(); }

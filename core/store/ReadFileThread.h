@@ -31,9 +31,10 @@ public:
 
 private:
     void ThreadProc(std::string path, platform::WindowHandle window, bool newLayout, bool generic);
-    // Every whole record of the file from fd into the store, until the end, an error, a stop
-    // or a packet the store refuses.
-    void ReadRecords(int fd, int32_t recordSize, std::vector<uint8_t>& record, bool newLayout, bool generic);
+    // Every whole record of the file at path, open as fd, into the store, until the end, an
+    // error, a stop or a packet the store refuses.
+    void ReadRecords(const std::string& path, int fd, int32_t recordSize, std::vector<uint8_t>& record,
+                     bool newLayout, bool generic);
 
     PacketManager* store_;
     int32_t blockSize_;

@@ -240,7 +240,8 @@ const char* PelagorTable::GetError()
 bool PelagorTable::OpenFile(const std::string& path)
 {
     path_ = path;
-    file_ = OpenTableFile(platform::ToNativePath(path));
+    refusal_.clear();
+    file_ = OpenTableFile(platform::ToNativePath(path), &refusal_);
     return file_ != nullptr;
 }
 
@@ -268,7 +269,11 @@ int PelagorTable::Open(const std::string& suffix)
     }
     if (OpenFile(JoinPath(folder_, tableName_)))
         return 1;
-    SetError(platform::FormatText("Not able to open table: %s", path_.c_str()));
+    // What the name turned out to be, when that is why.
+    std::string text = platform::FormatText("Not able to open table: %s", path_.c_str());
+    if (!refusal_.empty())
+        text += "\n" + refusal_;
+    SetError(text);
     return 0;
 }
 
@@ -295,14 +300,11 @@ int PelagorTable::ReadLine(char* buffer, size_t size)
     if (!ReadTextLine(file_, line))
         return kEndOfFile;
     const char* text = line.c_str();
-    if (text[0] == '$' && text[1] == '!') {
+    const int kind = LineKind(line);
+    if (kind == kDirectiveLine)
         WriteText(buffer, size, text);
-        return kDirectiveLine;
-    }
-    if (text[0] == '#' || text[0] == '\0')
-        return kCommentLine;
-    if (skipBlankLines_ && line.find_first_not_of(" \t\r\n") == std::string::npos)
-        return kCommentLine;
+    if (kind != kRowRead)
+        return kind;
 
     ClearTargets();
     const char* cursor = text;
@@ -310,6 +312,27 @@ int PelagorTable::ReadLine(char* buffer, size_t size)
         if (!ReadField(column, cursor, buffer, size))
             return kLineRejected;
     return kRowRead;
+}
+
+int PelagorTable::LineKind(const std::string& line) const
+{
+    const char* text = line.c_str();
+    if (text[0] == '$' && text[1] == '!')
+        return kDirectiveLine;
+    if (text[0] == '#' || text[0] == '\0')
+        return kCommentLine;
+    if (skipBlankLines_ && line.find_first_not_of(" \t\r\n") == std::string::npos)
+        return kCommentLine;
+    return kRowRead;
+}
+
+size_t PelagorTable::CountRowLines()
+{
+    size_t rows = 0;
+    std::string line;
+    while (file_ != nullptr && ReadTextLine(file_, line))
+        rows += LineKind(line) == kRowRead ? 1 : 0;
+    return rows;
 }
 
 int PelagorTable::ReadField(const Column& column, const char*& cursor, char* buffer, size_t size)
@@ -509,9 +532,10 @@ void PelagorTable::AddPluginMnemonics()
     }
 }
 
-int PelagorTable::ReadTable(const std::string& suffix, bool showRejection, const std::function<void()>& takeRow,
+int PelagorTable::ReadTable(const std::string& suffix, bool showRejection, const std::function<bool()>& takeRow,
                             const std::function<void(const char*)>& takeDirective)
 {
+    rowsLeft_ = 0;
     if (!Open(suffix))
         return 0;
     char buffer[512];
@@ -522,7 +546,10 @@ int PelagorTable::ReadTable(const std::string& suffix, bool showRejection, const
             break;
         ++lineNumber;
         if (result == kRowRead) {
-            takeRow();
+            if (!takeRow()) {
+                rowsLeft_ = 1 + CountRowLines();
+                break;
+            }
         } else if (result == kLineRejected) {
             const std::string text = platform::FormatText("Error reading table %s.\nInvalid value on line %d\n%s",
                                                           tableName_.c_str(), lineNumber, buffer);

@@ -112,9 +112,13 @@ protected:
     // after every row read, takeDirective (when given) with every directive line. A rejected
     // line ends the read with "Error reading table %s.\nInvalid value on line %d\n%s",
     // shown in a message box, or kept as the error text when showRejection is false.
+    // takeRow answers false to take no more rows: the rest of the file is then only counted,
+    // its row lines (that one included) giving RowsLeft(), without being read into a row.
     // 1 when the whole file was read; 0 when the open failed (silently) or a line was rejected.
-    int ReadTable(const std::string& suffix, bool showRejection, const std::function<void()>& takeRow,
+    int ReadTable(const std::string& suffix, bool showRejection, const std::function<bool()>& takeRow,
                   const std::function<void(const char*)>& takeDirective = nullptr);
+    // The lines of rows the last read counted without reading them.
+    size_t RowsLeft() const { return rowsLeft_; }
 
 private:
     enum class TargetKind { None, Text, UShort, U32, Int };
@@ -132,15 +136,20 @@ private:
     int ReadField(const Column& column, const char*& cursor, char* buffer, size_t size);
     void SetError(const std::string& text);
     bool OpenFile(const std::string& path);
+    // What ReadLine makes of a line before its fields: a directive, a comment, or kRowRead.
+    int LineKind(const std::string& line) const;
+    size_t CountRowLines();
 
     std::string folder_;
     std::string tableName_;
     std::string path_;
     std::vector<Column> columns_;
     std::FILE* file_ = nullptr;
+    std::string refusal_; // why the last file tried was not opened, when it is no file
     bool hasMnemonics_ = false;
     bool skipBlankLines_ = false;
     std::vector<MNEMONIC_REC> mnemonics_;
     char error_[kErrorSize] = {};
     bool errorSet_ = false;
+    size_t rowsLeft_ = 0;
 };

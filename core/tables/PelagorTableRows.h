@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,12 +22,21 @@ protected:
     {
     }
 
-    // Starts a new row array and reads the whole table into it; 1 when every line was read.
+    // Starts a new row array and reads the table into it, at most keep rows: from the row after
+    // them on the lines are only counted (RowsLeft). 1 when every line was read or counted.
     int ReadRows(const std::string& suffix, bool showRejection = true,
-                 const std::function<void(const char*)>& takeDirective = nullptr)
+                 const std::function<void(const char*)>& takeDirective = nullptr, size_t keep = SIZE_MAX)
     {
         rows_.clear();
-        return ReadTable(suffix, showRejection, [this] { rows_.push_back(row_); }, takeDirective);
+        return ReadTable(
+            suffix, showRejection,
+            [this, keep] {
+                if (rows_.size() >= keep)
+                    return false;
+                rows_.push_back(row_);
+                return true;
+            },
+            takeDirective);
     }
 
     Rec row_{};

@@ -1,11 +1,11 @@
 #include "core/tables/RegisterFileWriter.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
+#include "core/tables/TabRadioSettings.h"
 #include "platform/PathText.h"
+#include "platform/ReplacingFile.h"
 #include "platform/TextFormat.h"
 
 namespace {
@@ -28,10 +28,6 @@ bool NeedsLeadingBackslash(const std::string& name)
            (name[0] == '$' && name.size() > 1 && name[1] == '!');
 }
 
-std::string SystemText(int error)
-{
-    return std::strerror(error);
-}
 
 } // namespace
 
@@ -82,7 +78,7 @@ std::string RegisterFileWriter::EscapeName(const std::string& name)
 }
 
 bool RegisterFileWriter::Format(const std::vector<TAB_RADIO_SETTINGS_REC>& rows, std::string* text,
-                                std::string* error)
+                                std::string* error, const std::string& device)
 {
     std::vector<std::string> names;
     names.reserve(rows.size());
@@ -98,6 +94,8 @@ bool RegisterFileWriter::Format(const std::vector<TAB_RADIO_SETTINGS_REC>& rows,
         width = std::max(width, names.back().size());
     }
     std::string file;
+    if (!device.empty())
+        file += TabRadioSettings::kDeviceDirective + device + "\r\n";
     for (size_t i = 0; i < rows.size(); ++i) {
         file += names[i];
         file.append(width - names[i].size(), ' ');
@@ -109,33 +107,22 @@ bool RegisterFileWriter::Format(const std::vector<TAB_RADIO_SETTINGS_REC>& rows,
 }
 
 int RegisterFileWriter::Write(const std::string& path, const std::vector<TAB_RADIO_SETTINGS_REC>& rows,
-                              std::string* error)
+                              std::string* error, const std::string& device)
 {
     std::string text;
     std::string reason;
-    if (!Format(rows, &text, &reason)) {
+    if (!Format(rows, &text, &reason, device)) {
         if (error != nullptr)
             *error = reason;
         return 0;
     }
-    std::FILE* file = std::fopen(platform::ToNativePath(path).c_str(), "wb");
-    if (file == nullptr) {
-        if (error != nullptr)
-            *error = platform::FormatText("Could not open file: %s", SystemText(errno).c_str());
-        return 0;
+    platform::ReplacingFile file;
+    if (file.Open(platform::ToNativePath(path)) && file.Write(text.data(), text.size()) && file.Commit())
+        return 1;
+    if (error != nullptr) {
+        using Failure = platform::ReplacingFile::Failure;
+        const bool opened = file.GetFailure() == Failure::Write || file.GetFailure() == Failure::Replace;
+        *error = std::string(opened ? "Can't write to file: " : "Could not open file: ") + file.Reason();
     }
-    // A full disk often shows only when the buffer is flushed or the file closed.
-    int failure = 0;
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0)
-        failure = errno != 0 ? errno : EIO;
-    errno = 0;
-    if (std::fclose(file) != 0 && failure == 0)
-        failure = errno != 0 ? errno : EIO;
-    if (failure != 0) {
-        if (error != nullptr)
-            *error = "Can't write to file: " + SystemText(failure);
-        return 0;
-    }
-    return 1;
+    return 0;
 }

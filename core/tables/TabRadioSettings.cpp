@@ -2,12 +2,6 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr char kDeviceDirective[] = "$!RF_DEVICE=";
-
-} // namespace
-
 TabRadioSettings::TabRadioSettings(const std::string& folder, const std::string& fileName)
     : PelagorTableRows(folder, fileName)
 {
@@ -23,10 +17,10 @@ TabRadioSettings::TabRadioSettings(const std::string& folder, const std::string&
     SetSkipBlankLines(true);
 }
 
-int TabRadioSettings::Read()
+int TabRadioSettings::Read(size_t keep)
 {
     rfDevice_.clear();
-    return ReadRows("", false, [this](const char* line) {
+    const auto takeDirective = [this](const char* line) {
         const char* found = std::strstr(line, kDeviceDirective);
         if (found == nullptr)
             return;
@@ -34,5 +28,6 @@ int TabRadioSettings::Read()
         while (!device.empty() && (device.back() == '\n' || device.back() == '\r'))
             device.pop_back();
         rfDevice_ = device;
-    });
+    };
+    return ReadRows("", false, takeDirective, keep);
 }

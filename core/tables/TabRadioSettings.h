@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "core/tables/PelagorTableRows.h"
@@ -9,12 +11,18 @@
 // naming the chip that the settings are for.
 class TabRadioSettings : public PelagorTableRows<TAB_RADIO_SETTINGS_REC> {
 public:
+    static constexpr char kDeviceDirective[] = "$!RF_DEVICE=";
+
     TabRadioSettings(const std::string& folder, const std::string& fileName);
 
-    // Reads the whole file: 1 when every line was read, else 0 with the reason in GetError
-    // (a rejected line shows no message box here: the caller shows the text). The rows read
-    // before a failure stay.
-    int Read();
+    // Reads the file: 1 when every line was read, else 0 with the reason in GetError (a
+    // rejected line shows no message box here: the caller shows the text). The rows read
+    // before a failure stay. At most keep rows are read: the lines after them are only
+    // counted, so that a huge file costs no more memory than keep rows (RowsInFile).
+    int Read(size_t keep = SIZE_MAX);
+
+    // The register lines of the last read file: the rows read and the lines counted after them.
+    size_t RowsInFile() const { return rows_.size() + RowsLeft(); }
 
     // The device named by the last read file's "$!RF_DEVICE=" line; empty when it had none.
     const std::string& GetRfDevice() const { return rfDevice_; }

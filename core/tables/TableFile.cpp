@@ -1,23 +1,26 @@
 #include "core/tables/TableFile.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 
-std::FILE* OpenTableFile(const std::string& path)
+#include "platform/PickedFile.h"
+
+std::FILE* OpenTableFile(const std::string& path, std::string* refusal)
 {
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
-    if (file == nullptr) {
-        if (errno == 0)
-            errno = ENOENT;
+    std::string reason;
+    const int fd = platform::OpenPickedFile(path, O_RDONLY, &reason);
+    if (fd < 0) {
+        if (errno == 0 && refusal != nullptr)
+            *refusal = reason;
         return nullptr;
     }
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        errno = EISDIR;
-        return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
     }
     return file;
 }

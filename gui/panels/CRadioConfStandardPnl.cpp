@@ -246,6 +246,9 @@ void CRadioConfStandardPnl::EnableControls(bool on)
 
 void CRadioConfStandardPnl::SaveSettings()
 {
+    // A list never filled (no protocol loaded) offered no choice: the stored ones stay.
+    if (channelList_->count() == 0)
+        return;
     CPelagorSettings settings;
     settings.Load();
     const int selected = std::max(channelList_->currentIndex(), 0);

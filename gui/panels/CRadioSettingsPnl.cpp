@@ -413,11 +413,12 @@ int CRadioSettingsPnl::LoadRegisterFile(int position)
 
     TabRadioSettings table(registerFolder_, file);
     std::string failure;
-    if (table.Read() == 0) {
+    // A file of more registers than a set holds is counted, not read: it is refused anyway.
+    if (table.Read(RegisterSet::kMaxRows) == 0) {
         const char* reason = table.GetError();
         failure = reason != nullptr ? reason : "";
     } else {
-        failure = RegisterSet::Check(table.Rows());
+        failure = RegisterSet::Check(table.Rows(), table.RowsInFile());
     }
     if (!failure.empty()) {
         platform::ShowMessageBox(platform::FormatText(kInvalidFormat, failure.c_str()),
@@ -501,7 +502,7 @@ void CRadioSettingsPnl::SaveRegisterFile()
         return;
     // The names the panel holds stay as they are: the padding is the file's alone.
     std::string error;
-    if (RegisterFileWriter::Write(path, registers_.Rows(), &error) == 0)
+    if (RegisterFileWriter::Write(path, registers_.Rows(), &error, fileDeviceType_) == 0)
         platform::ShowMessageBox(error, platform::MessageIcon::Exclamation);
 }
 

@@ -1,5 +1,6 @@
 #include "gui/panels/RegisterSet.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/tables/RegisterFileWriter.h"
@@ -36,10 +37,11 @@ const FORCED_REG_REC* ForcedRegisters(uint16_t chip)
 
 } // namespace
 
-std::string RegisterSet::Check(const std::vector<TAB_RADIO_SETTINGS_REC>& rows)
+std::string RegisterSet::Check(const std::vector<TAB_RADIO_SETTINGS_REC>& rows, size_t rowsInFile)
 {
-    if (rows.size() > kMaxRows)
-        return platform::FormatText("The file holds %zu registers; a register set holds at most %zu.", rows.size(),
+    const size_t count = std::max(rows.size(), rowsInFile);
+    if (count > kMaxRows)
+        return platform::FormatText("The file holds %zu registers; a register set holds at most %zu.", count,
                                     kMaxRows);
     for (const TAB_RADIO_SETTINGS_REC& row : rows) {
         std::string reason = RegisterFileWriter::CheckRow(row);

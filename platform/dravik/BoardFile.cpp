@@ -220,6 +220,8 @@ bool Apply(Section& section, const std::string& key, const std::string& value)
             return false;
     } else if (key == "rate") {
         return SetInt(c.framesPerSecond, value, 0, 1000000);
+    } else if (key == "foreign_share") {
+        return SetInt(c.foreignPercent, value, 0, 100);
     } else if (key == "update_result") {
         return SetInt(c.updateResult, value, -1000, 1000);
     } else if (key == "update_ms") {

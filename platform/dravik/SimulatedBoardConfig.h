@@ -20,6 +20,9 @@ struct SimulatedBoardConfig {
 
     int layout = 1;              // device frame layout: 0 old, 1 new
     int framesPerSecond = 200;   // mean rate of radio frames; 0: no pacing, as fast as read
+    // Percent of radio frames from a foreign generic protocol among a Fennet chip's traffic:
+    // a few, so that a capture shows a Fennet network with the odd frame it cannot decode.
+    int foreignPercent = 1;
     int updateResult = 0;        // what a firmware update ends with; 0 installs the image
     int updateMs = 1000;         // how long a firmware update takes
     bool blankFlash = false;     // the chip flash starts erased instead of holding old firmware

@@ -15,6 +15,7 @@ SimulatedStreamConfig StreamConfig(const SimulatedBoardConfig& board, uint8_t ch
     config.channel = channel;
     config.seed = board.serialNumber;
     config.framesPerSecond = board.framesPerSecond > 0 ? board.framesPerSecond : kUnpacedRate;
+    config.foreignShare = board.foreignPercent / 100.0;
     return config;
 }
 

@@ -23,7 +23,7 @@ const NwkDecoder::Command NwkDecoder::kCommands[9] = {
     {"Pair\nrepsonse", &NwkDecoder::ParsePairResponse},
     {"Unpair\nrequest", &NwkDecoder::ParseUnpairRequest},
     {"Key seed", &NwkDecoder::ParseKeySeed},
-    {"Ping\request", &NwkDecoder::ParsePing},
+    {"Ping\nrequest", &NwkDecoder::ParsePing},
     {"Ping\nresponse", &NwkDecoder::ParsePing},
 };
 

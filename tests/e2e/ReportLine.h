@@ -43,6 +43,8 @@ inline std::optional<ReportLine> ParseReportLine(const std::string& line)
 constexpr const char* kReportVariable = "PELAGOR_E2E_REPORT";
 constexpr const char* kScreensVariable = "PELAGOR_E2E_SCREENS";
 constexpr const char* kFilesVariable = "PELAGOR_E2E_FILES";
+// What the names of the screens begin with ("e2e" when not set).
+constexpr const char* kScreenPrefixVariable = "PELAGOR_E2E_SCREEN_PREFIX";
 // How many packets the capture is to hold before it is paused.
 constexpr const char* kPacketsVariable = "PELAGOR_E2E_PACKETS";
 

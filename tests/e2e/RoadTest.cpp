@@ -4,11 +4,7 @@
 // saved again, and the window closes. The programs are driven from inside by the test agent
 // (preloaded), which reports what they showed; this side checks the report, the files and
 // how the processes ended.
-#include <sys/wait.h>
-
 #include <cctype>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,34 +14,16 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/DataFileRecords.h"
-#include "tests/e2e/ProcessTree.h"
-#include "tests/e2e/ReportLine.h"
-#include "tests/e2e/RoadReport.h"
-#include "tests/support/TempFolder.h"
+#include "tests/e2e/RoadFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using e2e::kPacketsWanted;
+using Road = e2e::RoadFixture;
 
-// Well inside the test's own time limit: a hang ends as a failure with the report.
-constexpr auto kRoadLimit = 50s;
-constexpr int kPacketsWanted = 600;
 // The acknowledgement frames the display filter keeps: the first frame-control byte.
 constexpr uint8_t kAckFrameControl = 0x02;
-
-// The dongle the road captures from, and a second board that the device list also shows.
-constexpr const char* kBoards = "[board]\n"
-                                "type = dalvor\n"
-                                "chip = 0x6F87\n"
-                                "serial = 4001\n"
-                                "rate = 600\n"
-                                "\n"
-                                "[board]\n"
-                                "type = kestrix\n"
-                                "chip = 0x6F87\n"
-                                "usb id = 0x0003\n"
-                                "serial = 4002\n";
 
 // Packet_length_raw_data of a plug-in description file: a data-file record is one byte more.
 size_t RawLength(const std::string& descriptionFile)
@@ -65,91 +43,6 @@ std::string Lower(std::string text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
-
-class Road : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        for (const char* folder : {"home", "config/pelagor", "tmp", "runtime", "files"})
-            fs::create_directories(root.Path() / folder);
-        fs::permissions(root.Path() / "runtime", fs::perms::owner_all);
-        std::ofstream(root.Path() / "config/pelagor/boards.ini") << kBoards;
-    }
-
-    // Runs the road from program, to its end or the limit; the report as it then stands.
-    e2e::RoadReport Run(const std::string& program, const std::vector<std::string>& arguments,
-                        const std::string& folder)
-    {
-        const std::string report = root / "report.txt";
-        const std::vector<std::string> environment = e2e::Environment(
-            {
-                {"HOME", root / "home"},
-                {"XDG_CONFIG_HOME", root / "config"},
-                {"TMPDIR", root / "tmp"},
-                {"XDG_RUNTIME_DIR", root / "runtime"},
-                {"QT_QPA_PLATFORM", "offscreen"},
-                {"LD_PRELOAD", E2E_PRELOAD},
-                {e2e::kReportVariable, report},
-                {e2e::kFilesVariable, root / "files"},
-                {e2e::kPacketsVariable, std::to_string(kPacketsWanted)},
-            },
-            // Every box is the agent's to answer; Qt's own file dialog, not a desktop's.
-            {"PELAGOR_BOXES", "QT_QPA_PLATFORMTHEME", "DISPLAY", "WAYLAND_DISPLAY"});
-        std::string error;
-        const pid_t started = tree.Start(program, arguments, environment, folder, root / "output.txt", &error);
-        EXPECT_GT(started, 0) << program << ": " << error;
-        const bool gone = tree.WaitUntilGone(std::chrono::steady_clock::now() + kRoadLimit);
-        e2e::RoadReport read(report);
-        if (!gone) {
-            ADD_FAILURE() << "the road did not end within the limit; killed";
-            tree.KillAll(Pids(read, "Marlinex"));
-        }
-        return read;
-    }
-
-    static std::vector<pid_t> Pids(const e2e::RoadReport& report, const std::string& program)
-    {
-        std::vector<pid_t> pids;
-        for (const std::string& text : report.Texts("up", program))
-            pids.push_back(static_cast<pid_t>(std::strtol(text.c_str(), nullptr, 10)));
-        return pids;
-    }
-
-    // How the one process that program reported up ended ("exit 0", "signal 9" ...).
-    std::string Ending(const e2e::RoadReport& report, const std::string& program) const
-    {
-        const std::vector<pid_t> pids = Pids(report, program);
-        if (pids.size() != 1)
-            return "reported up " + std::to_string(pids.size()) + " times";
-        const auto ended = tree.Ended().find(pids[0]);
-        return ended == tree.Ended().end() ? "not seen to end" : e2e::Describe(ended->second);
-    }
-
-    std::string File(const std::string& name) const { return root / ("files/" + name); }
-
-    std::vector<std::string> BufferFiles() const
-    {
-        std::vector<std::string> found;
-        for (const fs::directory_entry& entry : fs::directory_iterator(root.Path() / "tmp"))
-            if (entry.path().filename().string().rfind("capdb", 0) == 0)
-                found.push_back(entry.path().filename().string());
-        return found;
-    }
-
-    void TearDown() override
-    {
-        // Beside the screens, for whoever looks at them.
-        fs::create_directories(E2E_SCREENS_DIR);
-        std::ofstream(fs::path(E2E_SCREENS_DIR) / "e2e_report.txt") << reportText;
-        if (HasFailure())
-            std::printf("report:\n%s\noutput of the programs:\n%s\n", reportText.c_str(),
-                        e2e::ReadText(root / "output.txt").c_str());
-    }
-
-    std::string reportText;
-    testsupport::TempFolder root;
-    e2e::ProcessTree tree;
-};
 
 TEST_F(Road, LauncherCaptureFilterSaveReopenAndClose)
 {

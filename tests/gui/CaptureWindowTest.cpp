@@ -1,13 +1,16 @@
 // Capturing from the main window on the simulated boards: the real program tree, the shipped
 // plug-ins, the real engine and the boards of a board file in the test's per-user folder.
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
@@ -28,7 +31,9 @@
 #include "platform/dravik/BoardFile.h"
 #include "tests/gui/MainWindowFixture.h"
 #include "tests/gui/PacketListPixels.h"
+#include "tests/gui/RefusingBoards.h"
 #include "tests/gui/ScreenShot.h"
+#include "tests/gui/WindowTestSetup.h"
 #include "tests/support/GenericRecord.h"
 #include "tests/support/ScriptedPelagor.h"
 #include "tests/support/Watchdog.h"
@@ -373,41 +378,53 @@ TEST_F(CaptureWindowTest, AStartWithoutAnyRegisterSetIsRefusedWithItsText)
 
 struct RefusedStart {
     const char* name;
-    const char* protocol; // the shipped folder copied for the case
+    const char* protocol; // the shipped folder copied for the case; "Bluetooth": Generic, named so
     bool withoutRegisterFiles;
     const char* extraChip; // added to the folder's supported chips; null for none
     const char* refusedBoard; // the entry chosen for the start; null: none chosen
     std::vector<std::string> texts;
     int beeps;
+    const char* initiator = nullptr; // typed with the initiator box checked
+    int yes = 0;                     // questions answered Yes
 };
 
 void PrintTo(const RefusedStart& c, std::ostream* os) { *os << c.name; }
 
-class RefusedStartTest : public CaptureWindowTest, public ::testing::WithParamInterface<RefusedStart> {};
+class RefusedStartTest : public CaptureWindowTest,
+                         public ::testing::WithParamInterface<std::tuple<RefusedStart, bool>> {};
 
-// A start refused for its device or its start parameters leaves what is stored as it was, also
-// with "flush buffer on start": the packets, the list, the time line and the address book.
+// A start refused for its device, the device's answers or its start parameters leaves what is
+// stored as it was, with "flush buffer on start" and without: the packets and their numbers,
+// the list, the time line and the address book. The next start that goes through numbers on
+// from there, or from 1 after a flush.
 TEST_P(RefusedStartTest, KeepsWhatIsStored)
 {
     namespace fs = std::filesystem;
-    const RefusedStart& c = GetParam();
+    const RefusedStart& c = std::get<0>(GetParam());
+    const bool flush = std::get<1>(GetParam());
     testsupport::Watchdog watchdog(c.name, 60s);
-    const fs::path folder = fs::path(std::getenv("TMPDIR")) / "RefusedStart" / c.protocol;
+    const bool bluetooth = std::string(c.protocol) == "Bluetooth";
+    const std::string shipped = bluetooth ? "Generic" : c.protocol;
+    const fs::path folder = fs::path(std::getenv("TMPDIR")) / "RefusedStart" / shipped;
     fs::remove_all(folder.parent_path());
     fs::create_directories(folder);
     fs::copy_file(ProtocolsFolder() + "common.plt", folder.parent_path() / "common.plt");
-    for (const fs::directory_entry& entry : fs::directory_iterator(ProtocolsFolder() + c.protocol))
+    for (const fs::directory_entry& entry : fs::directory_iterator(ProtocolsFolder() + shipped))
         if (!c.withoutRegisterFiles || entry.path().extension() != ".prs")
             fs::copy_file(entry.path(), folder / entry.path().filename());
     if (c.extraChip != nullptr)
         std::ofstream(folder / "SupChipType.plt", std::ios::app) << c.extraChip << "\n";
+    if (bluetooth)
+        testsupport::ReplaceInFile((folder / "Halyard.plt").string(), "Protocol_name=Generic",
+                                   "Protocol_name=Bluetooth low energy");
     std::string plugin;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         if (entry.path().extension() == ".so")
             plugin = entry.path().string();
-    WriteBoards("[board]\ntype = kestrix\nchip = 0x6F87\nusb id = 0x0003\nserial = 1003\nrate = 2000\n"
-                "[board]\ntype = kestrix\nchip = 0x6F1C\nusb id = 0x0002\nserial = 1002\n"
-                "[board]\ntype = kestrix\nchip = 0x6F87\nchip name = QZ7A7A\nusb id = 0x0004\nserial = 1004\n");
+    WriteBoards(std::string("[board]\ntype = kestrix\nchip = 0x6F87\nusb id = 0x0003\nserial = 1003\nrate = 2000\n"
+                            "[board]\ntype = kestrix\nchip = 0x6F1C\nusb id = 0x0002\nserial = 1002\n"
+                            "[board]\ntype = kestrix\nchip = 0x6F87\nchip name = QZ7A7A\nusb id = 0x0004\nserial = 1004\n") +
+                testsupport::kRefusingBoards);
     Open(plugin);
     ASSERT_TRUE(window->PluginLoaded());
 
@@ -417,9 +434,9 @@ TEST_P(RefusedStartTest, KeepsWhatIsStored)
     ASSERT_TRUE(WaitFor([&] { return Count() >= 40 && window->PacketList()->RowCount() > 0; }));
     window->OnCommand(command::kPause);
     ASSERT_FALSE(window->Capturing());
-    window->ToolBar()->SetChecked(command::kFlushOnStart, true);
+    window->ToolBar()->SetChecked(command::kFlushOnStart, flush);
     window->OnCommand(command::kFlushOnStart);
-    ASSERT_TRUE(window->FlushOnStart());
+    ASSERT_EQ(window->FlushOnStart(), flush);
 
     struct Held {
         int packets, rows, nodes, book;
@@ -446,13 +463,13 @@ TEST_P(RefusedStartTest, KeepsWhatIsStored)
         Devices()->setCurrentRow(-1);
         Devices()->clearSelection();
     }
-    boxes.clear();
-    const int beeps = MessageBeepCount();
-    window->OnCommand(command::kStart);
-    EXPECT_EQ(Texts(), c.texts);
-    EXPECT_EQ(MessageBeepCount(), beeps + c.beeps);
-    EXPECT_FALSE(window->Capturing());
-    EXPECT_FALSE(window->Store().CaptureRunning());
+    if (c.initiator != nullptr) {
+        FindControl<QCheckBox>(window->StandardRadioPanel(), CRadioConfStandardPnl::kInitiatorBoxId)->click();
+        FindControl<QLineEdit>(window->StandardRadioPanel(), CRadioConfStandardPnl::kInitiatorEditId)
+            ->setText(QString::fromLatin1(c.initiator));
+        ASSERT_TRUE(window->IsInitiatorAddressUsed());
+    }
+    ExpectRefusedStart(c.texts, c.beeps, c.yes);
     EXPECT_TRUE(Enabled(command::kStart));
 
     window->UpdateStatusBar(false, 0);
@@ -470,21 +487,62 @@ TEST_P(RefusedStartTest, KeepsWhatIsStored)
         return !window->PacketList()->RepaintNeeded();
     }));
     EXPECT_EQ(ShownRows(window->PacketList()->viewport()->grab().toImage(), 7), "XXXXXXX");
-    SaveScreen(window.get(), std::string("capture_refused_start_") + c.name);
+    SaveScreen(window.get(), std::string("capture_refused_start_") + c.name + (flush ? "_flush" : ""));
+
+    // A board firmware update ends before the board is used again.
+    ASSERT_TRUE(WaitFor([&] { return !window->Busy(); }));
+    if (c.initiator != nullptr)
+        FindControl<QCheckBox>(window->StandardRadioPanel(), CRadioConfStandardPnl::kInitiatorBoxId)->click();
+    ASSERT_TRUE(Select("USB Device ID=0003"));
+    window->OnCommand(command::kStart);
+    ASSERT_TRUE(window->Capturing());
+    const int first = flush ? 1 : before.packets + 1;
+    ASSERT_TRUE(WaitFor([&] { return Count() >= first; }));
+    window->OnCommand(command::kPause);
+    std::vector<uint8_t> record(window->Store().RecordLength());
+    ASSERT_EQ(window->Store().GetParsedData(first, record.data()), 1);
+    uint32_t number = 0;
+    std::memcpy(&number, record.data(), sizeof number);
+    EXPECT_EQ(number, static_cast<uint32_t>(first));
+    if (!flush) {
+        ASSERT_EQ(window->Store().GetParsedData(before.packets, record.data()), 1);
+        EXPECT_EQ(record, before.last);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusedStartTest,
-    ::testing::Values(RefusedStart{"no_device", "Tolvane", false, nullptr, nullptr, {}, 1},
-                      RefusedStart{"device_type_unknown", "Tolvane", false, "QZ7A7A", "USB Device ID=0004",
-                                   {"The device type is not supported: QZ7A7A"}, 0},
-                      RefusedStart{"no_register_set", "Generic", true, nullptr, "USB Device ID=0002",
-                                   {"The selected RF device has changed, but the register settings are "
-                                    "unchanged!\nAs a consequence you might not be able to capture packets as "
-                                    "expected.",
-                                    "Radio Registers not selected for QZ6F1C\n"},
-                                   0}),
-    [](const ::testing::TestParamInfo<RefusedStart>& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            RefusedStart{"no_device", "Tolvane", false, nullptr, nullptr, {}, 1},
+            RefusedStart{"device_type_unknown", "Tolvane", false, "QZ7A7A", "USB Device ID=0004",
+                         {"The device type is not supported: QZ7A7A"}, 0},
+            RefusedStart{"no_register_set", "Generic", true, nullptr, "USB Device ID=0002",
+                         {"The selected RF device has changed, but the register settings are "
+                          "unchanged!\nAs a consequence you might not be able to capture packets as "
+                          "expected.",
+                          "Radio Registers not selected for QZ6F1C\n"},
+                         0},
+            RefusedStart{"board_not_opened", "Tolvane", false, nullptr, testsupport::kNotOpenedEntry,
+                         {"Connect to EB device failed: Kestrix board"}, 1},
+            RefusedStart{"flash_not_erased", "Tolvane", false, nullptr, testsupport::kNotErasedEntry,
+                         {"Flash erase failed"}, 1},
+            RefusedStart{"not_booted", "Tolvane", false, nullptr, testsupport::kNotBootedEntry,
+                         {"Not able to boot Kestrix board"}, 1},
+            RefusedStart{"channel_refused", "Tolvane", false, nullptr, testsupport::kParametersRefusedEntry,
+                         {"Not able to set channel: 11\n"}, 1},
+            RefusedStart{"registers_refused", "Generic", false, nullptr, testsupport::kTransceiverRefusingEntry,
+                         {"Not able to set radio registers for QZ3A5C\n"}, 1},
+            RefusedStart{"initiator_refused", "Bluetooth", false, nullptr, testsupport::kTransceiverRefusingEntry,
+                         {"Not able to set the initiator address"}, 1, "0x0123456789AB"},
+            RefusedStart{"capture_not_started", "Tolvane", false, nullptr, testsupport::kStartRefusedEntry,
+                         {"Not able to start the sniffer.\n Try to upgrade USB firmware."}, 1},
+            RefusedStart{"board_firmware_updated", "Tolvane", false, nullptr, testsupport::kOutOfDateEntry,
+                         {testsupport::kOutOfDateQuestion}, 1, nullptr, 1}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_flush" : "_kept");
+    });
 
 TEST_F(CaptureWindowTest, RowsLeftUndrawnAfterAPauseAreDrawnLater)
 {

@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "gui/CTrueColorToolBar.h"
 #include "gui/CommandIds.h"
 #include "gui/ControlId.h"
 #include "gui/FileDialog.h"
@@ -47,9 +48,13 @@
 #include "core/store/ReadFileThread.h"
 #include "platform/dravik/BoardFile.h"
 #include "tests/gui/MainWindowFixture.h"
+#include "tests/gui/PacketListPixels.h"
+#include "tests/gui/RefusingBoards.h"
 #include "tests/gui/ScreenShot.h"
 #include "tests/gui/TypedFileName.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SmallTmpfs.h"
 #include "tests/support/Watchdog.h"
 
 namespace {
@@ -103,6 +108,18 @@ Bytes GoodRecord(uint16_t h, uint32_t number, uint8_t length)
     for (int i = 0; i < length && 16 + i < static_cast<int>(record.size()); ++i)
         record[16 + i] = static_cast<uint8_t>(0x41 + i);
     return record;
+}
+
+// The records of a data file of block size h (1 + h bytes each) in records of block size
+// blockSize, padded with zeros.
+Bytes Widened(const Bytes& file, uint16_t h, size_t blockSize)
+{
+    Bytes wide;
+    for (size_t at = 0; at + 1u + h <= file.size(); at += 1u + h) {
+        wide.insert(wide.end(), file.begin() + at, file.begin() + at + 1 + h);
+        wide.insert(wide.end(), blockSize - h, 0);
+    }
+    return wide;
 }
 
 Bytes Concat(std::initializer_list<Bytes> parts)
@@ -666,12 +683,7 @@ TEST_F(DataFileWindowTest, ACaptureAfterAFileOfAnotherBlockSizeStoresThePluginsR
     // The same packets in records of 150 bytes, the older layout's block size for Tolvane.
     Save(File("new.pld"));
     const Bytes saved = ReadBytes(File("new.pld"));
-    Bytes wide;
-    for (size_t at = 0; at + 1u + h <= saved.size(); at += 1u + h) {
-        wide.insert(wide.end(), saved.begin() + at, saved.begin() + at + 1 + h);
-        wide.insert(wide.end(), 150 - h, 0);
-    }
-    WriteBytes(File("wide.pld"), ToOldLayout(wide, 151));
+    WriteBytes(File("wide.pld"), ToOldLayout(Widened(saved, h, 150), 151));
     AnswerOptions(true, [](CFileOptionsDlg& dialog) { ChooseOldLayout(dialog, "150"); });
     answers.push_back(platform::MessageAnswer::No);
     OpenData(File("wide.pld"));
@@ -700,6 +712,96 @@ TEST_F(DataFileWindowTest, ACaptureAfterAFileOfAnotherBlockSizeStoresThePluginsR
     EXPECT_EQ(ReadBytes(File("again.pld")), ReadBytes(File("after.pld")));
     EXPECT_EQ(Texts(), (std::vector<std::string>{kSaveFirst, kSaveFirst}));
 }
+
+struct RefusedStartCase {
+    const char* name;
+    const char* entry; // the board chosen
+    std::vector<std::string> texts;
+    bool brokenBroadcast = false; // forwarding on, to a port no channel can have (hand-edited settings)
+    int yes = 0;                  // questions answered Yes
+};
+
+void PrintTo(const RefusedStartCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedStartAfterAFile : public DataFileWindowTest, public ::testing::WithParamInterface<RefusedStartCase> {};
+
+// An opened data file of another block size: a start that does not go through keeps its
+// packets and the record size they were read with, with "flush buffer on start" and without.
+TEST_P(RefusedStartAfterAFile, KeepsTheFilesPacketsAndRecordSize)
+{
+    const RefusedStartCase& c = GetParam();
+    testsupport::Watchdog watchdog(c.name, 60s);
+    Capture("Tolvane/Tolvane.so", 50);
+    const uint16_t h = H();
+    const uint16_t recordLength = window->Store().RecordLength();
+    Save(File("new.pld"));
+    WriteBytes(File("wide.pld"), ToOldLayout(Widened(ReadBytes(File("new.pld")), h, 150), 151));
+    Close();
+
+    WriteBoards(std::string(kBoard) + testsupport::kRefusingBoards);
+    if (c.brokenBroadcast)
+        Store([](CPelagorSettings& s) {
+            s.bcEnabled = 1;
+            s.bcPort = 70000;
+        });
+    Open(Plugin("Tolvane/Tolvane.so"));
+    AnswerOptions(true, [](CFileOptionsDlg& dialog) { ChooseOldLayout(dialog, "150"); });
+    OpenData(File("wide.pld"));
+    ASSERT_EQ(window->Store().RawLength(), 150);
+    const std::vector<Bytes> opened = Packets();
+    ASSERT_GE(opened.size(), 50u);
+    const uint16_t fileRecordLength = window->Store().RecordLength();
+
+    for (const bool flush : {false, true}) {
+        SCOPED_TRACE(flush ? "flush on start" : "no flush");
+        window->ToolBar()->SetChecked(command::kFlushOnStart, flush);
+        window->OnCommand(command::kFlushOnStart);
+        ASSERT_TRUE(SelectDevice(c.entry));
+        ExpectRefusedStart(c.texts, 1, c.yes);
+
+        EXPECT_EQ(window->Store().RawLength(), 150);
+        EXPECT_EQ(window->Store().RecordLength(), fileRecordLength);
+        EXPECT_EQ(Packets(), opened);
+        window->UpdateStatusBar(false, 0);
+        EXPECT_EQ(Part(0), " Packet count: " + std::to_string(opened.size()));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                window->PacketList()->viewport()->repaint();
+                return !window->PacketList()->RepaintNeeded();
+            },
+            kWaitMs));
+        EXPECT_EQ(ShownRows(window->PacketList()->viewport()->grab().toImage(), 7), "XXXXXXX");
+        SaveScreen(window.get(), std::string("data_file_refused_start_") + c.name + (flush ? "_flush" : ""));
+        // A board firmware update ends, and says it failed, before the next start.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Busy(); }, kWaitMs));
+        if (c.yes > 0) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Texts().back() == testsupport::kUpdateFailedText; }, kWaitMs));
+        }
+    }
+
+    // A start that goes through takes the plug-in's records again.
+    if (!c.brokenBroadcast) {
+        ASSERT_TRUE(SelectDevice(kBoardEntry));
+        window->OnCommand(command::kStart);
+        ASSERT_TRUE(window->Capturing());
+        EXPECT_EQ(window->Store().RawLength(), h);
+        EXPECT_EQ(window->Store().RecordLength(), recordLength);
+        window->OnCommand(command::kPause);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedStartAfterAFile,
+    ::testing::Values(
+        RefusedStartCase{"board_not_opened", testsupport::kNotOpenedEntry, {"Connect to EB device failed: Kestrix board"}},
+        RefusedStartCase{"flash_not_erased", testsupport::kNotErasedEntry, {"Flash erase failed"}},
+        RefusedStartCase{"channel_refused", testsupport::kParametersRefusedEntry, {"Not able to set channel: 11\n"}},
+        RefusedStartCase{"capture_not_started", testsupport::kStartRefusedEntry,
+                         {"Not able to start the sniffer.\n Try to upgrade USB firmware."}},
+        RefusedStartCase{"udp_channel_refused", kBoardEntry, {"Not able to create UDP data channel"}, true},
+        RefusedStartCase{"board_firmware_updated", testsupport::kOutOfDateEntry, {testsupport::kOutOfDateQuestion},
+                         false, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataFileWindowTest, WithoutADeviceEvenAKnownLayoutAsksForTheDevice)
 {
@@ -853,6 +955,47 @@ TEST_F(DataFileWindowTest, AFileThatCannotBeOpenedIsNamedTwiceAndLeavesTheStoreE
         EXPECT_EQ(Texts(), (std::vector<std::string>{"Can't open file: " + c.reason, "Can't open file: " + c.reason}));
         EXPECT_EQ(Count(), 0);
     }
+}
+
+// A FIFO picked in the window's file dialogs: each command says at once what it is, without
+// waiting for a partner that never comes; the store keeps its packets, and Start and closing
+// go on as ever.
+TEST_F(DataFileWindowTest, AFifoPickedInAFileDialogIsRefusedAndTheStoreKeepsItsPackets)
+{
+    Capture("Tolvane/Tolvane.so", 20);
+    const std::vector<Bytes> captured = Packets();
+    const std::string fifo = File("x.pld");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    testsupport::Watchdog watchdog("a FIFO picked in a file dialog", 120s);
+    const std::string refusal = "Can't open file: Is a named pipe (FIFO), not a file";
+
+    boxes.clear();
+    Save(fifo);
+    EXPECT_EQ(Texts(), std::vector<std::string>{refusal});
+
+    boxes.clear();
+    answers.push_back(platform::MessageAnswer::No);
+    OpenData(fifo);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{kSaveFirst, refusal}));
+    EXPECT_EQ(dialogCount, 0);
+    ExpectSamePackets(captured, Packets());
+
+    CDisplayFilterPnl* filters = window->FilterPanel();
+    for (const bool merge : {false, true}) {
+        boxes.clear();
+        chosen.push_back(fifo);
+        merge ? filters->MergeFilterFile() : filters->OpenFilterFile();
+        EXPECT_EQ(Texts(), std::vector<std::string>{"Not able to open table: " + fifo +
+                                                    "\nIs a named pipe (FIFO), not a file"});
+    }
+
+    boxes.clear();
+    window->OnCommand(command::kStart);
+    ASSERT_TRUE(window->Capturing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count() > 0; }, kWaitMs));
+    window->OnCommand(command::kPause);
+    Close();
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 // ---------------------------------------------------------------- the generic numbering rule
@@ -1052,6 +1195,108 @@ TEST_F(DataFileWindowTest, AResetOrACancelledOpenEndsTheFileReadStillGoing)
         QTest::qWait(300);
         EXPECT_EQ(Count(), 0);
     }
+}
+
+// A start refused while a data file is still being read leaves the reader at work, with
+// "flush buffer on start" too: every packet of the file arrives, numbered as in the file.
+TEST_F(DataFileWindowTest, AStartRefusedDuringAFileReadLetsTheReadFinish)
+{
+    testsupport::Watchdog watchdog("a start refused during a file read", 60s);
+    WriteBoards(std::string(kBoard) + testsupport::kRefusingBoards);
+    Open(Plugin("Tolvane/Tolvane.so"));
+    constexpr uint32_t kPackets = 200000;
+    WriteBytes(File("big.pld"), BigFile(H(), kPackets));
+    window->ToolBar()->SetChecked(command::kFlushOnStart, true);
+    window->OnCommand(command::kFlushOnStart);
+    ASSERT_TRUE(SelectDevice(testsupport::kNotOpenedEntry));
+
+    chosen.push_back(File("big.pld"));
+    window->OnCommand(command::kOpenData);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count() > 0; }, kWaitMs));
+    ExpectRefusedStart({"Connect to EB device failed: Kestrix board"}, 1);
+    WaitForReader();
+    ASSERT_EQ(Count(), static_cast<int>(kPackets));
+    for (const uint32_t n : {1u, kPackets / 2, kPackets}) {
+        Bytes record(window->Store().RecordLength());
+        ASSERT_EQ(window->Store().GetParsedData(static_cast<int32_t>(n), record.data()), 1);
+        uint32_t number = 0;
+        std::memcpy(&number, record.data(), sizeof number);
+        EXPECT_EQ(number, n);
+    }
+}
+
+// ---------------------------------------------------------------- a full disk under the buffer
+
+// A window whose temporary buffer lies on a small file system that fills up.
+class FullDiskWindow : public DataFileWindowTest {
+protected:
+    void SetUp() override
+    {
+        DataFileWindowTest::SetUp();
+        disk_ = std::make_unique<testsupport::SmallTmpfs>(2 << 20);
+        if (!disk_->Mounted())
+            GTEST_SKIP() << "no small file system can be mounted here";
+    }
+
+    void TearDown() override
+    {
+        DataFileWindowTest::TearDown();
+        disk_.reset();
+    }
+
+    // The window on Tolvane with the board chosen; the buffer is named at the window's start.
+    void OpenOnSmallDisk()
+    {
+        WriteBoards(kBoard);
+        {
+            testsupport::ScopedEnvironment tmpdir("TMPDIR", disk_->Folder().c_str());
+            Open(Plugin("Tolvane/Tolvane.so"));
+        }
+        ASSERT_TRUE(window->PluginLoaded());
+        ASSERT_EQ(window->Store().Disk().FileName().rfind(disk_->Folder(), 0), 0u);
+        window->DevicePanel()->RefreshDeviceList();
+        ASSERT_TRUE(SelectBoard());
+    }
+
+    const std::string noSpace = std::string("Can't write to file: ") + std::strerror(ENOSPC);
+
+private:
+    std::unique_ptr<testsupport::SmallTmpfs> disk_;
+};
+
+// Once at the failure and once at the stop; closing the window, when nothing can be done about
+// it any more, does not say it again.
+TEST_F(FullDiskWindow, ACaptureThatFillsTheDiskIsToldAtTheFailureAndTheStopOnly)
+{
+    OpenOnSmallDisk();
+    testsupport::Watchdog watchdog("a capture that fills the disk", 60s);
+    window->OnCommand(command::kStart);
+    ASSERT_TRUE(window->Capturing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Capturing() && boxes.size() >= 2; }, kWaitMs));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{noSpace, noSpace}));
+    EXPECT_GT(Count(), 0);
+    Close();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{noSpace, noSpace})) << "told again at closing";
+}
+
+// The box names the file whose open stopped short and the buffer that is full, and says how
+// many of the file's packets were loaded; those stay, and closing adds nothing.
+TEST_F(FullDiskWindow, AnOpenThatFillsTheDiskSaysHowMuchOfTheFileWasLoaded)
+{
+    OpenOnSmallDisk();
+    constexpr uint32_t kRecords = 20000;
+    const std::string path = File("long.pld");
+    WriteBytes(path, BigFile(H(), kRecords));
+    OpenData(path);
+    const int loaded = Count();
+    ASSERT_GT(loaded, 0);
+    ASSERT_LT(loaded, static_cast<int>(kRecords));
+    EXPECT_EQ(Texts(), std::vector<std::string>{noSpace + "\n\nOpening " + path + " stopped short: " +
+                                                std::to_string(loaded) + " of " + std::to_string(kRecords) +
+                                                " packets were loaded into the temporary buffer " +
+                                                window->Store().Disk().FileName() + "."});
+    Close();
+    EXPECT_EQ(boxes.size(), 1u) << "told again at closing";
 }
 
 } // namespace

@@ -16,7 +16,9 @@
 
 #include "core/host/CPelagorSettings.h"
 #include "gui/CMarlinexDlg.h"
+#include "gui/CommandIds.h"
 #include "gui/GuiPlatform.h"
+#include "gui/MessageBeep.h"
 #include "gui/panels/CSetupPnl.h"
 #include "tests/support/SettingsFixture.h"
 
@@ -83,6 +85,21 @@ protected:
     }
 
     std::string Title() const { return window->windowTitle().toStdString(); }
+
+    // Presses Start, answering the first yes questions with Yes, and sees the start refused
+    // with exactly these boxes and beeps: no capture, the store out of its capturing state.
+    void ExpectRefusedStart(const std::vector<std::string>& texts, int beeps, int yes = 0)
+    {
+        boxes.clear();
+        for (int i = 0; i < yes; ++i)
+            answers.push_back(platform::MessageAnswer::Yes);
+        const int beepsBefore = MessageBeepCount();
+        window->OnCommand(command::kStart);
+        EXPECT_EQ(Texts(), texts);
+        EXPECT_EQ(MessageBeepCount(), beepsBefore + beeps);
+        EXPECT_FALSE(window->Capturing());
+        EXPECT_FALSE(window->Store().CaptureRunning());
+    }
 
     // Selects the first entry of the device list whose text holds part; false when none does.
     bool SelectDevice(const std::string& part)

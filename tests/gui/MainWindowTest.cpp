@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -32,6 +34,7 @@
 #include "gui/views/CPacketListCtrl.h"
 #include "gui/views/CStatusBarCtrl.h"
 #include "gui/views/CTabCtrl.h"
+#include "platform/RegistryRoot.h"
 #include "tests/gui/MainWindowFixture.h"
 #include "tests/gui/ScreenShot.h"
 #include "tests/support/TempFolder.h"
@@ -272,6 +275,13 @@ INSTANTIATE_TEST_SUITE_P(
                         return folder + "Halyard.so";
                     },
                     "", " Protocol plug-in not loaded.", {}},
+        FailureCase{"damaged_field_table_with_versions",
+                    [](const TempFolder& t) {
+                        const std::string folder = CopyProtocolFolder(t, "Fennet");
+                        std::ofstream(folder + "FieldDef.plt", std::ios::trunc) << "INDEX|NAME\nnot a number|x\n";
+                        return folder + "Fennetd.so";
+                    },
+                    "", " Protocol plug-in not loaded.", {}},
         FailureCase{"cache_size_zero", [](const TempFolder& t) { return Shipped(t, "Generic/Halyard.so"); }, "0",
                     "Generic", {"RAM Buffer = 0!!"}},
         FailureCase{"cache_size_negative", [](const TempFolder& t) { return Shipped(t, "Generic/Halyard.so"); }, "-3",
@@ -279,6 +289,86 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"cache_size_past_the_store", [](const TempFolder& t) { return Shipped(t, "Generic/Halyard.so"); },
                     "70000", "Generic", {"Not able to allocate RAM buffer"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A run whose plug-in is not ready loads its toolbar states, its channel choice and the
+// rest only in part: closed as a user closes it, it leaves the settings file as it found it,
+// so that the next run finds its tabs, device list and choices again.
+TEST_P(MainWindowLoadFailures, LeaveTheSettingsFileAsTheyFoundIt)
+{
+    const FailureCase& c = GetParam();
+    TempFolder temp;
+    const std::string plugin = c.prepare(temp);
+    // Every value away from its default, each one a run that loads it keeps as it is.
+    Store([&](CPelagorSettings& s) {
+        s.PacketBufferSize = c.cacheSize.empty() ? "7" : c.cacheSize;
+        s.ChannelListIndex = 4;
+        s.ChannelBleIndex = 2;
+        s.ClockMultiplier = "0.5";
+        s.HardwareFcsChecking = true;
+        s.HardwareIncompleteChecking = true;
+        s.FlushBufferOnStart = true;
+        s.ShowTabs = true;
+        s.PathRegisterFile = "/nowhere/QZ6F1C_default.prs";
+        s.RegisterFileIndex = 3;
+        s.ChipType = 0x6F1C;
+        s.SelectedTimeStampMode = 1;
+        s.SelectedPayLoadMode = 1;
+        s.SelectedLqiRssiMode = 1;
+        s.SelectedFieldGroup = 1;
+        s.PathBackgroundImage = "bmp/other.bmp";
+        s.ImageWidth = 640;
+        s.ImageHeight = 480;
+        s.ImageOffsetX = 5;
+        s.ImageOffsetY = 6;
+        s.ShowGrid = false;
+        s.ShowBackground = true;
+        s.protVer = 1;
+        s.strChannel = "15";
+        s.left = 30;
+        s.top = 40;
+        s.right = 830;
+        s.bottom = 700;
+        s.ConnectToInitiatorAddr = true;
+        s.strInitiatorAddr = "0x0123456789AB";
+        s.strBleLtk = "00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff";
+        s.bcEnabled = 1;
+        s.bcOnly = 1;
+        s.bcPort = 6000;
+        s.bcAddress = 0x7F000001;
+        s.dataVer = 0;
+        s.blockSize = 150;
+        s.chipTypeIndex = 2;
+    });
+    const std::optional<std::string> file = platform::RegistryRoot::CurrentUser().KeyFile(CPelagorSettings::kKeyPath);
+    ASSERT_TRUE(file.has_value());
+    const std::string stored = ReadFile(*file);
+    ASSERT_FALSE(stored.empty());
+
+    for (const bool hardwareFilters : {false, true}) {
+        SCOPED_TRACE(hardwareFilters ? "with /hf" : "without /hf");
+        Options options;
+        options.hardwareFilters = hardwareFilters;
+        CMarlinexDlg& w = Open(plugin, options);
+        ASSERT_FALSE(w.PluginLoaded());
+        Close();
+        EXPECT_EQ(ReadFile(*file), stored);
+    }
+
+    // The next run on a plug-in that loads has its tabs and the device list again.
+    Store([](CPelagorSettings& s) { s.PacketBufferSize = "7"; });
+    CMarlinexDlg& w = Open(Plugin("Generic/Halyard.so"));
+    ASSERT_TRUE(w.PluginLoaded());
+    EXPECT_TRUE(w.ToolBar()->IsChecked(command::kTabs));
+    EXPECT_TRUE(w.FlushOnStart());
+    EXPECT_TRUE(w.PanelTabs()->isVisible());
+    EXPECT_TRUE(w.DevicePanel()->DeviceList()->isVisible());
+    EXPECT_GT(w.DevicePanel()->DeviceList()->count(), 0);
+    const QImage shown = w.grab().toImage();
+    const QRect list = w.DevicePanel()->DeviceList()->geometry().translated(
+        w.DevicePanel()->DeviceList()->parentWidget()->mapTo(&w, QPoint(0, 0)));
+    EXPECT_TRUE(shown.rect().contains(list)) << "the device list is inside the window";
+    SaveScreen(shown, std::string("main_window_after_a_failed_run_") + c.name);
+}
 
 TEST_F(MainWindowTest, CacheSizeThatIsNoNumberUsesTheDefault)
 {
@@ -428,8 +518,9 @@ TEST_F(MainWindowTest, HardwareFilterButtonsOnlyWithTheSwitch)
     EXPECT_EQ(w.Engine()->HardwareFcsFilter(), 0);
     EXPECT_EQ(w.Engine()->HardwareIncompleteFilter(), 0);
     Close();
+    // A run without the switch did not load them: they stay as the run with it left them.
     EXPECT_EQ(Stored<int>([](const CPelagorSettings& s) { return s.HardwareFcsChecking; }), 0);
-    EXPECT_EQ(Stored<int>([](const CPelagorSettings& s) { return s.HardwareIncompleteChecking; }), 0);
+    EXPECT_EQ(Stored<int>([](const CPelagorSettings& s) { return s.HardwareIncompleteChecking; }), 1);
 }
 
 // ---------------------------------------------------------------- protocol versions

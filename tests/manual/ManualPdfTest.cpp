@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,6 +100,94 @@ public:
 private:
     std::vector<std::vector<std::string>> pages_;
 };
+
+// Where the words of a PDF stand, page by page, in points from the page's top left corner.
+struct Word {
+    std::string text;
+    double left, top, right, bottom;
+};
+
+std::vector<std::vector<Word>> PdfWords(const std::string& pdf)
+{
+    const std::string html = RunCommand("pdftotext -bbox " + Quoted(pdf) + " -").output;
+    std::vector<std::vector<Word>> pages;
+    std::istringstream in(html);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("<page ") != std::string::npos) {
+            pages.emplace_back();
+            continue;
+        }
+        double left, top, right, bottom;
+        const size_t open = line.find("<word ");
+        if (open == std::string::npos || pages.empty() ||
+            std::sscanf(line.c_str() + open, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &left, &top,
+                        &right, &bottom) != 4)
+            continue;
+        const size_t from = line.find('>', open) + 1;
+        pages.back().push_back({line.substr(from, line.find("</word>") - from), left, top, right, bottom});
+    }
+    return pages;
+}
+
+// The text area of the manual's A4 pages, in points: 20 mm from the left, 16 mm from the right,
+// 22 mm from the top and 24 mm from the bottom.
+constexpr double kPoint = 72 / 25.4;
+constexpr double kTextTop = 22 * kPoint;
+constexpr double kTextBottom = 842 - 24 * kPoint;
+constexpr double kTextRight = 595 - 16 * kPoint;
+
+// The lowest point of the text in the text area of a page, its running head and foot left out.
+double TextEnd(const std::vector<Word>& words)
+{
+    double end = kTextTop;
+    for (const Word& word : words)
+        if (word.top > kTextTop && word.bottom < kTextBottom)
+            end = std::max(end, word.bottom);
+    return end;
+}
+
+// The lines of fenced code blocks in Markdown, blanks folded, empty ones left out.
+std::vector<std::string> CodeLines(const std::string& markdown)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(markdown);
+    bool code = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("```", 0) == 0)
+            code = !code;
+        else if (code && !Normalized(line).empty())
+            lines.push_back(Normalized(line));
+    }
+    return lines;
+}
+
+// The lines of a PDF's text with each marked continuation joined to the line it continues,
+// as the line broke: after a blank, or inside a word.
+const std::string kContinuationMark = "\u21AA";
+
+std::vector<std::string> JoinedLines(const PdfPages& pages)
+{
+    std::vector<std::string> joined;
+    // The ways the line read so far may have been written: each break after a blank or not.
+    std::vector<std::string> ways;
+    for (int page = 1; page <= pages.Count(); ++page)
+        for (const std::string& line : pages.Lines(page)) {
+            if (line.rfind(kContinuationMark, 0) == 0 && !ways.empty() && ways.size() < 256) {
+                const std::string rest = Normalized(line.substr(kContinuationMark.size()));
+                std::vector<std::string> longer;
+                for (const std::string& way : ways) {
+                    longer.push_back(way + rest);
+                    longer.push_back(way + " " + rest);
+                }
+                ways = longer;
+            } else {
+                joined.insert(joined.end(), ways.begin(), ways.end());
+                ways = {line};
+            }
+        }
+    joined.insert(joined.end(), ways.begin(), ways.end());
+    return joined;
+}
 
 class BuiltManual : public testing::Test {
 protected:
@@ -201,15 +290,90 @@ TEST_F(BuiltManual, HoldsEveryPictureTheChaptersShow)
     EXPECT_EQ(images, pictures + 1) << list;
 }
 
+TEST_F(BuiltManual, ShowsEveryCodeLineAsOneLineOrMarksItsContinuation)
+{
+    const std::vector<std::string> lines = JoinedLines(pages);
+    size_t checked = 0;
+    for (const manualtest::Chapter& chapter : chapters)
+        for (const std::string& code : CodeLines(chapter.text)) {
+            ++checked;
+            EXPECT_NE(std::find(lines.begin(), lines.end(), code), lines.end())
+                << chapter.path << ": the code line \"" << code << "\" is broken without a mark";
+        }
+    EXPECT_GT(checked, 40u);
+}
+
+// Headings of every level as the PDF shows them: the numbered ones with their numbers.
+std::vector<std::string> ShownHeadings(const std::vector<manualtest::Chapter>& chapters)
+{
+    std::vector<std::string> shown;
+    int chapterNumber = 0;
+    int section = 0;
+    for (const manualtest::Chapter& chapter : chapters) {
+        std::istringstream in(chapter.text);
+        bool code = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("```", 0) == 0)
+                code = !code;
+            else if (code)
+                continue;
+            else if (line.rfind("# ", 0) == 0)
+                shown.push_back(std::to_string(++chapterNumber) + " " + Normalized(line.substr(2))), section = 0;
+            else if (line.rfind("## ", 0) == 0)
+                shown.push_back(std::to_string(chapterNumber) + "." + std::to_string(++section) + " " +
+                                Normalized(line.substr(3)));
+            else if (line.rfind("### ", 0) == 0)
+                shown.push_back(Normalized(line.substr(4)));
+        }
+    }
+    return shown;
+}
+
+TEST_F(BuiltManual, LeavesNoHeadingAtAPageEndWithoutTheSectionItOpens)
+{
+    const std::vector<std::string> headings = ShownHeadings(chapters);
+    ASSERT_GT(headings.size(), 40u);
+    const auto isHeading = [&](const std::string& line) {
+        return std::find(headings.begin(), headings.end(), line) != headings.end();
+    };
+    // A picture shows no text but its caption, its text in the Markdown.
+    std::vector<std::string> captions;
+    const std::regex picture("!\\[([^\\]]+)\\]\\(");
+    for (const manualtest::Chapter& chapter : chapters)
+        for (std::sregex_iterator it(chapter.text.begin(), chapter.text.end(), picture), end; it != end; ++it)
+            captions.push_back(Normalized((*it)[1]));
+    ASSERT_GT(captions.size(), 15u);
+    // The contents pages list every heading: the body starts at chapter 1.
+    const int first = pages.Holding({"Lumetra Pelagor listens"});
+    ASSERT_GT(first, 2);
+    for (int page = first; page < pages.Count(); ++page) {
+        const std::vector<std::string>& lines = pages.Lines(page);
+        // The body: under the running head, above the foot.
+        const std::vector<std::string> body(lines.begin() + 1, lines.end() - 1);
+        for (size_t at = 0; at < body.size(); ++at) {
+            if (!isHeading(body[at]))
+                continue;
+            const size_t under = body.size() - at - 1;
+            const std::vector<std::string>& next = pages.Lines(page + 1);
+            const bool sectionEnds = next.size() > 1 && isHeading(next[1]);
+            const bool picture = std::any_of(body.begin() + static_cast<long>(at), body.end(), [&](const std::string& line) {
+                return std::find(captions.begin(), captions.end(), line) != captions.end();
+            });
+            EXPECT_TRUE(under >= 3 || sectionEnds || picture)
+                << "page " << page << ": \"" << body[at] << "\" has " << under
+                << " lines under it, and its section goes on on the next page";
+        }
+    }
+}
+
 TEST(InstalledManual, LiesBesideTheInstalledToolsFolder)
 {
-    // The install prefix is the program tree's root, Tools/Pelagor.
+    // The prefix holds Tools/Pelagor, with the manual beside Tools.
     const testsupport::TempFolder folder;
-    const fs::path root = folder.Path() / "Tools" / "Pelagor";
-    const CommandRun run =
-        RunCommand(Quoted(CMAKE_COMMAND_PATH) + " --install " + Quoted(PELAGOR_BINARY_DIR) + " --prefix " + Quoted(root));
+    const CommandRun run = RunCommand(Quoted(CMAKE_COMMAND_PATH) + " --install " + Quoted(PELAGOR_BINARY_DIR) +
+                                      " --prefix " + Quoted(folder.Path()));
     ASSERT_EQ(run.status, 0) << run.output;
-    ASSERT_TRUE(fs::is_regular_file(root / "General" / "Marlinex"));
+    ASSERT_TRUE(fs::is_regular_file(folder.Path() / "Tools" / "Pelagor" / "General" / "Marlinex"));
     const fs::path manual = folder.Path() / "Documentation" / "Lumetra Pelagor User Manual.pdf";
     ASSERT_TRUE(fs::is_regular_file(manual)) << run.output;
     EXPECT_EQ(fs::file_size(manual), fs::file_size(PELAGOR_MANUAL_PDF));
@@ -267,6 +431,9 @@ TEST_F(Renderer, KeepsTablesPicturesAndHeadingsWithWhatTheyBelongTo)
          {"Code heading", "CODE-1", "CODE-6"}},
         {"a heading with its text", "## Lonely heading\n\nThe text under the heading.\n",
          {"Lonely heading", "The text under the heading."}},
+        {"a heading with the sentence that opens its section and a table",
+         "## Opened section\n\nOne short sentence opens the section.\n\n" + table.substr(table.find("| Key")),
+         {"Opened section", "One short sentence opens the section.", "ROW-1 ", "ROW-12 "}},
     };
     for (const BreakCase& c : cases) {
         // Each filler length puts the end of the page at another line of what follows.
@@ -278,6 +445,112 @@ TEST_F(Renderer, KeepsTablesPicturesAndHeadingsWithWhatTheyBelongTo)
             EXPECT_GT(PdfPages(Out()).Holding(c.together), 0);
         }
     }
+}
+
+TEST_F(Renderer, LetsATableOfMoreThanHalfAPageFlowOnRatherThanLeaveAPageHalfEmpty)
+{
+    std::string table = "| Key | Value |\n|---|---|\n";
+    // Some two thirds of a page.
+    const int rows = 24;
+    for (int row = 1; row <= rows; ++row)
+        table += "| ROW-" + std::to_string(row) + " | value " + std::to_string(row) + " |\n";
+    for (int paragraphs = 6; paragraphs <= 22; paragraphs += 2) {
+        SCOPED_TRACE(std::to_string(paragraphs) + " paragraphs before the table");
+        const CommandRun run = Render({Write("01-chapter.md", "# Chapter\n\n" + Filler(paragraphs) + table)});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const PdfPages pages(Out());
+        for (int row = 1; row <= rows; ++row)
+            EXPECT_GT(pages.Holding({"ROW-" + std::to_string(row) + " "}), 0) << "row " << row;
+        const int tableStart = pages.Holding({"ROW-1 "});
+        const int fillerEnd = pages.Holding({"Filler paragraph " + std::to_string(paragraphs - 1) + " "});
+        ASSERT_GT(fillerEnd, 0);
+        if (tableStart != fillerEnd) {
+            // The table moved: the page it left is at least three quarters full.
+            const std::vector<std::vector<Word>> words = PdfWords(Out());
+            EXPECT_GT(TextEnd(words.at(static_cast<size_t>(fillerEnd - 1))), kTextTop + 0.75 * (kTextBottom - kTextTop));
+        }
+        // Every page of the table starts with its header.
+        for (int page = tableStart; page <= pages.Count(); ++page) {
+            const std::string text = pages.Text(page);
+            if (text.find("ROW-") != std::string::npos) {
+                EXPECT_NE(text.find("Key Value"), std::string::npos) << "page " << page;
+            }
+        }
+    }
+}
+
+// The pictures of a PDF: the page each stands on and its vertical resolution as drawn.
+struct DrawnPicture {
+    int page;
+    int yPpi;
+};
+
+std::vector<DrawnPicture> DrawnPictures(const std::string& pdf)
+{
+    std::vector<DrawnPicture> pictures;
+    std::istringstream in(RunCommand("pdfimages -list " + Quoted(pdf)).output);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string page, number, type, width, height, color, comp, bpc, enc, interp, object, id, xPpi, yPpi;
+        fields >> page >> number >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object >> id >>
+            xPpi >> yPpi;
+        if (type == "image" && !yPpi.empty())
+            pictures.push_back({std::stoi(page), std::stoi(yPpi)});
+    }
+    return pictures;
+}
+
+TEST_F(Renderer, DrawsAPictureALittleTooTallForTheRestOfItsPageALittleSmaller)
+{
+    // The pictures were taken at twice the windows' size: drawn at their size, 192 pixels an inch.
+    constexpr int kNaturalPpi = 192;
+    int shrunk = 0;
+    for (int paragraphs = 14; paragraphs <= 24; ++paragraphs) {
+        SCOPED_TRACE(std::to_string(paragraphs) + " paragraphs before the picture");
+        const CommandRun run = Render({Write("01-chapter.md", "# Chapter\n\n" + Filler(paragraphs) +
+                                                                  "![CAPTION OF THE PICTURE](launcher.png)\n\nAfter.\n")});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::vector<DrawnPicture> pictures = DrawnPictures(Out());
+        ASSERT_EQ(pictures.size(), 1u);
+        const PdfPages pages(Out());
+        const int caption = pages.Holding({"CAPTION OF THE PICTURE"});
+        EXPECT_EQ(pictures[0].page, caption) << "the caption stays with its picture";
+        EXPECT_LE(pictures[0].yPpi, kNaturalPpi * 5 / 4 + 1) << "no smaller than four fifths of its size";
+        if (pictures[0].yPpi > kNaturalPpi + 1) {
+            ++shrunk;
+            EXPECT_EQ(caption, pages.Holding({"Filler paragraph " + std::to_string(paragraphs - 1) + " "}))
+                << "a smaller picture stays on the page of the text before it";
+        }
+    }
+    EXPECT_GT(shrunk, 0) << "no filler length left a page a little short for the picture";
+}
+
+TEST_F(Renderer, KeepsACodeLineOneLineOrMarksWhereItContinues)
+{
+    std::string wide;
+    for (int word = 0; word < 9; ++word)
+        wide += "wide" + std::to_string(word) + "=value ";
+    std::string endless;
+    for (int word = 0; word < 60; ++word)
+        endless += "part" + std::to_string(word) + " ";
+    const std::string unbroken(260, 'x');
+    const std::vector<std::string> lines = {"short line", Normalized(wide), Normalized(endless), unbroken};
+    std::string chapter = "# Chapter\n\nText before.\n\n```\n";
+    for (const std::string& line : lines)
+        chapter += line + "\n";
+    chapter += "```\n\nText after.\n";
+    const CommandRun run = Render({Write("01-chapter.md", chapter)});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const PdfPages pages(Out());
+    const std::vector<std::string> shown = JoinedLines(pages);
+    for (const std::string& line : lines)
+        EXPECT_NE(std::find(shown.begin(), shown.end(), line), shown.end()) << line;
+    // A line that a smaller font fits is not broken at all.
+    EXPECT_GT(pages.Holding({Normalized(wide) + "\n"}), 0);
+    // Nothing runs past the text's right edge.
+    for (const std::vector<Word>& page : PdfWords(Out()))
+        for (const Word& word : page)
+            EXPECT_LE(word.right, kTextRight + 0.5) << word.text;
 }
 
 TEST_F(Renderer, BreaksALongTableBetweenRowsAndRepeatsItsHeader)

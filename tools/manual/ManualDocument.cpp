@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QUrl>
 
+#include "tools/manual/CodeLines.h"
 #include "tools/manual/ManualStyle.h"
 
 namespace {
@@ -73,6 +74,7 @@ bool ManualDocument::Load(const QString& titlePage, const QStringList& chapters,
         auto chapter = std::make_unique<QTextDocument>();
         chapter->setMarkdown(markdown);
         ManualStyle::Apply(*chapter);
+        CodeLines::Fit(*chapter, textWidth);
         const int before = pictureCount_;
         if (!NumberHeadings(*chapter, error) || !PlacePictures(*chapter, pictures, textWidth, true, error) ||
             !AllPicturesPlaced(PicturesAskedFor(markdown), pictureCount_ - before, path, error))

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextFrame>
 #include <QTextTable>
 
@@ -45,7 +46,13 @@ struct Element {
 struct Fix {
     size_t element;
     int splitRow = -1;
+    // Below 1: the picture is drawn this much smaller, to fit where it stands.
+    double shrink = 1;
 };
+
+// A picture may be drawn this much smaller rather than leave the rest of its page empty, once.
+constexpr double kSmallestShrink = 0.8;
+constexpr int kShrunkProperty = QTextFormat::UserProperty + 1;
 
 class Pages {
 public:
@@ -77,15 +84,32 @@ public:
                 if (!elements_[start].StartsPage())
                     return Fix{start};
             }
+            // A heading and the short paragraph that opens its section, at the end of a page whose
+            // next one starts with what they introduce.
+            if (element.IsHeading() && i + 2 < elements_.size() && IsShortText(i + 1) && IsUnit(i + 2) &&
+                Page(Rect(i).top()) != Page(ContentTop(i + 2)) && !element.StartsPage() && PictureShrink(i + 2) == 1)
+                return Fix{i};
             if (element.frame == nullptr && !element.IsCode() && !element.IsPicture())
                 continue;
             const size_t last = UnitEnd(i);
-            const QRectF unit = Rect(i).united(Rect(last));
+            QRectF unit = Rect(i).united(Rect(last));
+            // A table's frame reaches below its last row by its margin and border, which may
+            // stand on the next page when the rows do not.
+            if (auto* rows = qobject_cast<QTextTable*>(element.frame); rows != nullptr && rows->rows() > 0)
+                unit.setBottom(RowBottom(*rows, rows->rows() - 1));
+            if (const double shrink = PictureShrink(i); shrink < 1)
+                return Fix{i, -1, shrink};
             if (Page(unit.top()) != Page(unit.bottom() - 1)) {
                 const size_t start = LeadIn(i);
                 auto* table = qobject_cast<QTextTable*>(element.frame);
-                const int row = unit.height() < height_ || table == nullptr ? -1 : CutRow(*table);
-                if (table != nullptr && row > table->format().headerRowCount())
+                // A table longer than a page is split where the page ends; so is one longer than
+                // half a page that would leave a quarter of a page empty, when a few of its rows
+                // fit there. A shorter table moves whole.
+                const bool longTable = unit.height() >= height_;
+                const bool flows = longTable || (unit.height() > height_ / 2 && RoomBelow(unit.top()) > height_ / 4);
+                const int row = !flows || table == nullptr ? -1 : longTable ? CutRow(*table) : RowOnNextPage(*table);
+                const int rowsBefore = longTable ? 1 : 3;
+                if (table != nullptr && row >= table->format().headerRowCount() + rowsBefore)
                     return Fix{i, row};
                 if (!elements_[start].StartsPage() && (unit.height() < height_ || row >= 0))
                     return Fix{start};
@@ -98,7 +122,9 @@ public:
     void Apply(const Fix& fix)
     {
         const Element& element = elements_[fix.element];
-        if (fix.splitRow >= 0) {
+        if (fix.shrink < 1) {
+            Shrink(element.block, fix.shrink);
+        } else if (fix.splitRow >= 0) {
             SplitTableAt(*qobject_cast<QTextTable*>(element.frame), fix.splitRow, layout_);
         } else if (element.frame != nullptr) {
             QTextFrameFormat format = element.frame->frameFormat();
@@ -126,6 +152,9 @@ private:
 
     int Page(double y) const { return static_cast<int>(std::floor(y / height_)); }
 
+    // The room from y to the end of its page.
+    double RoomBelow(double y) const { return (Page(y) + 1) * height_ - y; }
+
     // The first row below the header whose cells a page's end cuts; -1 when none.
     int CutRow(QTextTable& table) const
     {
@@ -140,6 +169,81 @@ private:
             if (Page(top) != Page(bottom - 1))
                 return row;
         }
+        return -1;
+    }
+
+    double RowBottom(QTextTable& table, int row) const
+    {
+        double bottom = -1e300;
+        for (int column = 0; column < table.columns(); ++column)
+            bottom = std::max(bottom, layout_.blockBoundingRect(table.cellAt(row, column).lastCursorPosition().block()).bottom());
+        return bottom;
+    }
+
+    // How much smaller a picture would fit, with its caption, on the page of what stands before
+    // it, when it does not fit there now; 1 when it fits, or would have to shrink too much.
+    double PictureShrink(size_t index) const
+    {
+        if (!elements_[index].IsPicture() || Shrunk(index) || index == 0 || elements_[index].StartsPage())
+            return 1;
+        const size_t last = UnitEnd(index);
+        const double before = LinesBottom(index - 1);
+        if (Page(before - 1) == Page(LinesBottom(last) - 1))
+            return 1;
+        const double room = (Page(before - 1) + 1) * height_ - before;
+        const QTextLayout* picture = elements_[index].block.layout();
+        if (picture == nullptr || picture->lineCount() == 0)
+            return 1;
+        const double image = picture->lineAt(0).height();
+        // The caption's lines and the margins around the two.
+        double rest = height_ / 50;
+        if (last != index) {
+            const QTextLayout* caption = elements_[last].block.layout();
+            for (int line = 0; caption != nullptr && line < caption->lineCount(); ++line)
+                rest += caption->lineAt(line).height();
+        }
+        const double shrink = (room - rest) / image;
+        return shrink >= kSmallestShrink && shrink < 1 ? shrink : 1;
+    }
+
+    // The bottom of an element's last line: a block that did not fit on its page is moved to the
+    // next, and its bounding rectangle reaches back to where it would have stood.
+    double LinesBottom(size_t index) const
+    {
+        const Element& element = elements_[index];
+        const QTextLayout* layout = element.frame == nullptr ? element.block.layout() : nullptr;
+        if (layout == nullptr || layout->lineCount() == 0)
+            return Rect(index).bottom();
+        const QTextLine line = layout->lineAt(layout->lineCount() - 1);
+        return Rect(index).top() + line.y() + line.height();
+    }
+
+    bool Shrunk(size_t index) const
+    {
+        const QTextBlock& block = elements_[index].block;
+        return block.begin().fragment().charFormat().hasProperty(kShrunkProperty);
+    }
+
+    static void Shrink(const QTextBlock& block, double factor)
+    {
+        const QTextFragment fragment = block.begin().fragment();
+        QTextImageFormat format = fragment.charFormat().toImageFormat();
+        format.setWidth(format.width() * factor);
+        format.setHeight(format.height() * factor);
+        format.setProperty(kShrunkProperty, true);
+        QTextCursor cursor(block);
+        cursor.setPosition(fragment.position());
+        cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+    }
+
+    // The first row that does not end on the page the table's rows start on; -1 when none.
+    int RowOnNextPage(QTextTable& table) const
+    {
+        const int first = Page(layout_.blockBoundingRect(table.cellAt(0, 0).firstCursorPosition().block()).top());
+        for (int row = 0; row < table.rows(); ++row)
+            if (Page(RowBottom(table, row) - 1) != first)
+                return row;
         return -1;
     }
 
@@ -160,15 +264,41 @@ private:
         return index;
     }
 
-    // Where a unit's page break goes: before the heading or the lead-in line that introduces it.
+    // Where a unit's page break goes: before the heading or the lead-in line that introduces it,
+    // and before a heading whose section opens with a short paragraph and then the unit.
     size_t LeadIn(size_t index) const
     {
         size_t start = index;
-        if (start > 0 && elements_[start - 1].LeadsIn() && Rect(start - 1).height() < height_ / 8)
+        if (start > 0 && IsShortText(start - 1) &&
+            (elements_[start - 1].LeadsIn() || (start > 1 && elements_[start - 2].IsHeading())))
             --start;
         if (start > 0 && elements_[start - 1].IsHeading())
             --start;
         return start;
+    }
+
+    bool IsUnit(size_t index) const
+    {
+        const Element& element = elements_[index];
+        return element.frame != nullptr || element.IsCode() || element.IsPicture();
+    }
+
+    // Where the first line of an element stands: a table that does not fit where it starts
+    // keeps its frame there but begins its rows on the next page.
+    double ContentTop(size_t index) const
+    {
+        auto* table = qobject_cast<QTextTable*>(elements_[index].frame);
+        if (table == nullptr || table->rows() == 0)
+            return Rect(index).top();
+        return layout_.blockBoundingRect(table->cellAt(0, 0).firstCursorPosition().block()).top();
+    }
+
+    // A paragraph of a few lines: what stays with the unit it introduces.
+    bool IsShortText(size_t index) const
+    {
+        const Element& element = elements_[index];
+        return element.frame == nullptr && !element.IsHeading() && !element.IsCode() && !element.IsPicture() &&
+               !element.IsCentered() && Rect(index).height() < height_ / 8;
     }
 
     // A heading, or a line that leads into what follows, whose following text begins on a
@@ -180,7 +310,7 @@ private:
             return false; // a long paragraph: its last lines go with what follows anyway
         const QRectF next = Rect(index + 1);
         const double firstLines = std::min(next.height(), std::min(2.5 * line.height(), height_ / 20));
-        return Page(line.top()) != Page(next.top() + firstLines - 1);
+        return Page(line.top()) != Page(std::max(next.top() + firstLines, ContentTop(index + 1)) - 1);
     }
 
     QAbstractTextDocumentLayout& layout_;

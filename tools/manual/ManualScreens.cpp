@@ -2,6 +2,7 @@
 // and the simulated boards, opened offscreen and written as PNG files into the manual's
 // pictures folder. Each case is one scene of the manual; a case that cannot set its scene up
 // fails, and with it the build of the manual.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -27,9 +29,11 @@
 #include "gui/panels/CDisplayFilterPnl.h"
 #include "gui/panels/CPacketDetailsPnl.h"
 #include "gui/panels/CRadioSettingsPnl.h"
+#include "gui/panels/CSelectFieldPnl.h"
 #include "gui/panels/CSetupPnl.h"
 #include "gui/views/CListCtrlEx.h"
 #include "gui/views/CPacketListCtrl.h"
+#include "gui/views/CStatusBarCtrl.h"
 #include "gui/views/CTabCtrl.h"
 #include "launcher/CStartupApp.h"
 #include "launcher/CStartupDlg.h"
@@ -82,6 +86,50 @@ protected:
             },
             kWaitMs));
         QTest::qWait(300); // a refresh of the time line and the status bar
+    }
+
+    // Widens the window until shortfall, the pixels that something the picture shows lacks to be
+    // shown whole, is gone. A picture that still cuts it fails.
+    void WidenFor(const std::function<int()>& shortfall, const char* what)
+    {
+        for (int tries = 0; tries < 8 && shortfall() > 0; ++tries) {
+            window->resize(window->width() + shortfall(), window->height());
+            QTest::qWait(50);
+        }
+        ASSERT_LE(shortfall(), 0) << what << " cut at a window width of " << window->width();
+    }
+
+    // The status bar's parts show their texts whole, the last one too.
+    int StatusBarShortfall()
+    {
+        int shortfall = 0;
+        for (const QLabel* label : window->StatusBar()->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                shortfall = std::max(shortfall, label->sizeHint().width() - label->width());
+        return shortfall;
+    }
+
+    // The field lists of "Select fields" show their field names whole.
+    int FieldNameShortfall()
+    {
+        int shortfall = 0;
+        for (const QListWidget* list : window->FieldPanel()->findChildren<QListWidget*>())
+            for (int row = 0; row < list->count(); ++row) {
+                const QListWidgetItem* item = list->item(row);
+                const int needed = list->fontMetrics().horizontalAdvance(item->text()) + 2 * list->frameWidth() + 8;
+                shortfall = std::max(shortfall, (needed - list->viewport()->width()) * window->FieldPanel()->ListBoxCount());
+            }
+        return shortfall;
+    }
+
+    // The main window as it shows after a capture, its status bar whole.
+    void SaveMainWindow(const std::string& name)
+    {
+        const QSize size = window->size();
+        WidenFor([&] { return StatusBarShortfall(); }, "the status bar");
+        SaveScreen(window.get(), name);
+        window->resize(size);
+        QTest::qWait(50);
     }
 
     void ShowTab(Tab tab)
@@ -141,7 +189,7 @@ TEST_F(ManualScreens, GenericFramesWithTheRegisterPanel)
     testsupport::Watchdog watchdog("generic frames", 120s);
     OpenSized("Generic/Halyard.so");
     Capture("Kestrix board (USB Device ID=0002)", 40);
-    SaveScreen(window.get(), "main_generic");
+    SaveMainWindow("main_generic");
     ShowTab(kRadio);
     // A register chosen for editing, as a double-click on it does.
     window->RegisterPanel()->RegisterList()->SelectRow(3);
@@ -156,12 +204,19 @@ TEST_F(ManualScreens, FennetWithItsProtocolVersionsAndEveryToolbarButton)
     options.hardwareFilters = true;
     OpenSized("Fennet/Fennetd.so", options);
     Capture("Kestrix board (USB Device ID=0002)", 40);
-    SaveScreen(window.get(), "main_fennet");
+    SaveMainWindow("main_fennet");
     // The buttons and the version list, without the empty rest of the bar.
     QWidget* versions = window->ProtocolVersionCombo();
     ASSERT_NE(versions, nullptr);
     const int right = versions->mapTo(window->ToolBar(), QPoint(versions->width(), 0)).x() + 6;
     SavePart(window->ToolBar(), QRect(0, 0, right, window->ToolBar()->height()), "toolbar");
+
+    // Fennet's five groups of fields leave each list room for its names.
+    ShowTab(kFields);
+    const QSize size = window->size();
+    WidenFor([&] { return FieldNameShortfall(); }, "a field name");
+    SaveTabArea("tab_fields");
+    window->resize(size);
 }
 
 TEST_F(ManualScreens, TolvaneWithEveryTab)
@@ -169,14 +224,12 @@ TEST_F(ManualScreens, TolvaneWithEveryTab)
     testsupport::Watchdog watchdog("Tolvane", 120s);
     OpenSized("Tolvane/Tolvane.so");
     Capture("Kestrix board (USB Device ID=0003)", 80);
-    SaveScreen(window.get(), "main_tolvane");
+    SaveMainWindow("main_tolvane");
 
     ShowTab(kDevice);
     SaveTabArea("tab_device");
     ShowTab(kRadio);
     SaveTabArea("tab_radio");
-    ShowTab(kFields);
-    SaveTabArea("tab_fields");
     ShowTab(kDetails);
     window->PacketList()->SelectPacket(2);
     window->DetailsPanel()->ShowPacketDetails(window->PacketList(), &window->Store());
@@ -212,7 +265,7 @@ TEST_F(ManualScreens, TolvaneWithEveryTab)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Store().GetPacketCount(1) > 0; }, kWaitMs));
     ShowTopRowsDrawn();
     SaveTabArea("tab_filter");
-    SaveScreen(window.get(), "main_filtered");
+    SaveMainWindow("main_filtered");
 }
 
 TEST_F(ManualScreens, ErrorRowsOfABoardThatLosesFrames)

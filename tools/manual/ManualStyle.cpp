@@ -62,7 +62,7 @@ void SetBlockSpacing(QTextDocument& document)
             format.setTopMargin(ManualStyle::Px(level == 2 ? 14 : 10));
             format.setBottomMargin(ManualStyle::Px(5));
         } else if (IsCode(block)) {
-            // Long lines wrap rather than run off the page.
+            // CodeLines fits every line; one it misjudged wraps rather than run off the page.
             format.setNonBreakableLines(false);
             format.setBackground(kCodeBackground);
             format.setLeftMargin(ManualStyle::Px(8));

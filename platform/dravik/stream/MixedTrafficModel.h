@@ -1,12 +1,14 @@
 // Two kinds of traffic on one channel.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/dravik/stream/TrafficModel.h"
 
-// Draws each exchange from the main model, or with the given share from the other one; an
-// exchange is never interrupted by the other model's frames.
+// Draws each exchange from the main model or the other one, so that the other model's frames
+// stay near the given share of all frames (0..1); an exchange is never interrupted by the other
+// model's frames.
 class MixedTrafficModel : public TrafficModel {
 public:
     MixedTrafficModel(const TrafficSettings& settings, std::unique_ptr<TrafficModel> main,
@@ -20,4 +22,6 @@ private:
     std::unique_ptr<TrafficModel> other_;
     double otherShare_;
     TrafficModel* current_ = nullptr;
+    uint64_t frames_ = 0;
+    uint64_t otherFrames_ = 0;
 };

@@ -24,7 +24,6 @@ constexpr size_t kLookAheadSpan = 8;
 constexpr uint64_t kSplitUnit = 5000;
 // Counter steps the reader's tick extension follows without timer frames in between.
 constexpr uint64_t kSafeStepWithoutTimers = 0x20000000;
-constexpr double kGenericShare = 0.25; // foreign generic frames among the Fennet ones
 
 std::unique_ptr<TrafficModel> MakeModel(const SimulatedStreamConfig& config)
 {
@@ -43,7 +42,7 @@ std::unique_ptr<TrafficModel> MakeModel(const SimulatedStreamConfig& config)
         generic.seed = SimRandom::Mix(config.seed, 2);
         return std::make_unique<MixedTrafficModel>(settings, std::make_unique<FennetTrafficModel>(fennet),
                                                    std::make_unique<GenericTrafficModel>(generic),
-                                                   kGenericShare);
+                                                   config.foreignShare);
     }
     case TrafficFamily::Generic:
         break;

@@ -22,6 +22,8 @@ struct SimulatedStreamConfig {
     size_t fragmentAbove = 64;
     double fragmentShare = 0.3;
     double crcErrorShare = 0.02; // frames that arrive damaged, CRC-ok bit clear
+    // Fennet chips: the share of exchanges drawn from a foreign generic protocol.
+    double foreignShare = 0.01;
     // The largest frame length the reader accepts (its record capacity). In the new layout
     // no packet's bytes may look like a frame header to the reader's look-ahead; the
     // default assumes every length is accepted, which is always safe.

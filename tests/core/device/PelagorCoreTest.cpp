@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -423,6 +424,124 @@ INSTANTIATE_TEST_SUITE_P(
                       ChipNameCase{"one_short_of_full", std::string(31, 'N'), std::string(31, 'N')},
                       ChipNameCase{"full", "QZ" + std::string(30, 'F'), "QZ" + std::string(30, 'F')}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Where a start can end, and whether the owner was asked to make room for the packets by then:
+// only a start the device has taken all the way, before its first record is read.
+struct RoomCase {
+    const char* name;
+    std::function<void(AccessScript&, RecordingEngine&, DravikEbInfo&, CAPTURE_START_PARAM&)> arrange;
+    int result;
+};
+
+void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
+
+class PelagorCoreRoom : public PelagorCoreTest, public ::testing::WithParamInterface<RoomCase> {};
+
+TEST_P(PelagorCoreRoom, IsMadeOnlyForAStartTheDeviceAccepted)
+{
+    const RoomCase& c = GetParam();
+    DravikEbInfo device = Device(0x6F1C);
+    CAPTURE_START_PARAM param = Param(26);
+    c.arrange(*script, engine, device, param);
+    script->Add(PacketRead(0x1000));
+
+    struct Seen {
+        int calls = 0;
+        int startsSent = 0;
+        size_t readsLeft = 0;
+        size_t packets = 0;
+    } seen;
+    const int result = engine.Start(device, param, [&] {
+        ++seen.calls;
+        std::lock_guard lock(script->mutex);
+        seen.startsSent = script->starts;
+        seen.readsLeft = script->reads.size();
+        seen.packets = engine.Packets().size();
+        return true;
+    });
+    EXPECT_EQ(result, c.result);
+    if (c.result == PelagorCore::kStartRunning) {
+        EXPECT_EQ(seen.calls, 1);
+        // The device captures already; nothing of it has been read.
+        EXPECT_EQ(seen.startsSent, 1);
+        EXPECT_EQ(seen.readsLeft, 1u);
+        EXPECT_EQ(seen.packets, 0u);
+        ASSERT_TRUE(script->WaitUntilReadsDone(5000));
+    } else {
+        EXPECT_EQ(seen.calls, 0);
+        EXPECT_FALSE(engine.Running());
+    }
+    engine.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, PelagorCoreRoom,
+    ::testing::Values(
+        RoomCase{"no_packet_limits", [](auto&, auto& e, auto&, auto&) { e.SetPacketLimits(0, 0); },
+                 PelagorCore::kStartFailed},
+        RoomCase{"usb_id_0", [](auto&, auto&, auto& d, auto&) { d.usbDeviceId = 0; }, PelagorCore::kStartFailed},
+        RoomCase{"firmware_path_too_long",
+                 [](auto&, auto&, auto&, auto& p) {
+                     static const std::string name(300, 'f');
+                     p.firmwareFile = name.c_str();
+                 },
+                 PelagorCore::kStartFailed},
+        RoomCase{"connect_failed", [](auto& s, auto&, auto&, auto&) { s.connectResult = 5; },
+                 PelagorCore::kStartFailed},
+        RoomCase{"firmware_update", [](auto& s, auto&, auto&, auto&) { s.connectResult = 4; },
+                 PelagorCore::kStartUpdating},
+        RoomCase{"channel", [](auto& s, auto&, auto&, auto&) { s.failParameterType = 0; }, PelagorCore::kStartFailed},
+        RoomCase{"initiator",
+                 [](auto& s, auto&, auto&, auto& p) {
+                     s.failParameterType = 6;
+                     p.initiatorPresent = 1;
+                 },
+                 PelagorCore::kStartFailed},
+        RoomCase{"registers",
+                 [](auto& s, auto&, auto&, auto& p) {
+                     static const int registers[] = {1, 2};
+                     s.failParameterType = 4;
+                     p.registerList = registers;
+                     p.registerCount = 2;
+                 },
+                 PelagorCore::kStartFailed},
+        RoomCase{"udp",
+                 [](auto&, auto&, auto&, auto& p) {
+                     p.broadcastOn = 1;
+                     p.udpAddress = 0x7F000001;
+                     p.udpPort = 70000;
+                 },
+                 PelagorCore::kStartFailed},
+        RoomCase{"start", [](auto& s, auto&, auto&, auto&) { s.startOk = false; }, PelagorCore::kStartFailed},
+        RoomCase{"accepted", [](auto&, auto&, auto&, auto&) {}, PelagorCore::kStartRunning}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The owner cannot take the capture after all: the device stops capturing again, nothing is
+// read or forwarded, and the owner's own word stands (no message of the engine's).
+TEST_F(PelagorCoreTest, AStartItsOwnerCannotTakeStopsTheDeviceAgain)
+{
+    testsupport::UdpReceiver receiver;
+    ASSERT_EQ(receiver.Bind(htonl(INADDR_LOOPBACK), 0, false), 0);
+    script->Add(PacketRead(0x2000));
+    CAPTURE_START_PARAM param = Param();
+    param.broadcastOn = 1;
+    param.udpAddress = 0x7F000001;
+    param.udpPort = receiver.Port();
+    EXPECT_EQ(engine.Start(Device(0x6F1C), param, [] { return false; }), PelagorCore::kStartFailed);
+    EXPECT_FALSE(engine.Running());
+    EXPECT_TRUE(engine.Messages().empty());
+    EXPECT_EQ(script->starts, 1);
+    EXPECT_EQ(script->stops, 1);
+    EXPECT_FALSE(script->ReadsDone());
+    EXPECT_FALSE(receiver.Receive(200).has_value());
+    EXPECT_TRUE(engine.Packets().empty());
+
+    // The next start the owner takes captures as ever.
+    EXPECT_EQ(engine.Start(Device(0x6F1C), param, [] { return true; }), PelagorCore::kStartRunning);
+    ASSERT_TRUE(receiver.Receive().has_value());
+    EXPECT_EQ(engine.Packets().size(), 1u);
+    EXPECT_EQ(engine.Stop(), PelagorCore::kStopped);
+}
 
 TEST_F(PelagorCoreTest, StartAfterAFailedStartOpensTheDeviceAgain)
 {

@@ -159,6 +159,38 @@ TEST_F(UdpDataChannelTest, TracesSetUpAndSends)
     EXPECT_EQ(received->size(), 35u);
 }
 
+// The socket only sends: bound to the loopback address before the first send, it has no port
+// on the other interfaces. Sends from it still reach a listener on each loopback address.
+TEST(UdpDataChannelSocket, IsBoundToLoopbackAndStillDelivers)
+{
+    struct Case {
+        const char* listenerAddress;
+        const char* destination;
+    };
+    for (const Case& c : {Case{"127.0.0.1", "127.0.0.1"}, Case{"127.0.0.255", "127.0.0.255"},
+                          Case{"0.0.0.0", "127.0.0.255"}, Case{"127.0.0.7", "127.0.0.7"}}) {
+        SCOPED_TRACE(c.destination);
+        in_addr listener{};
+        ASSERT_EQ(::inet_pton(AF_INET, c.listenerAddress, &listener), 1);
+        Receiver receiver;
+        ASSERT_EQ(receiver.Bind(listener.s_addr, 0, false), 0);
+        UdpDataChannel channel(c.destination, receiver.Port());
+        ASSERT_EQ(channel.Status(), 0);
+
+        sockaddr_in local{};
+        ASSERT_TRUE(channel.LocalAddress(&local));
+        EXPECT_EQ(local.sin_family, AF_INET);
+        EXPECT_EQ(ntohl(local.sin_addr.s_addr), INADDR_LOOPBACK) << "bound before any send";
+        EXPECT_NE(local.sin_port, 0);
+
+        const Bytes datagram = PacketDatagram(0x10, 9, Frame(20, 0x33));
+        ASSERT_EQ(Send(channel, datagram), 35);
+        EXPECT_EQ(receiver.Receive(), datagram);
+        ASSERT_TRUE(channel.LocalAddress(&local));
+        EXPECT_EQ(ntohl(local.sin_addr.s_addr), INADDR_LOOPBACK) << "the send kept the address";
+    }
+}
+
 // The packet-broadcast default: the loopback network's broadcast address, port 5000.
 TEST(UdpDataChannelDefaultRoute, SendsToLoopbackBroadcast)
 {
@@ -231,6 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetUpCase{"host_name", "no.such.host.invalid", 5000,
                   "Socket created (no.such.host.invalid:5000): status=-1\n"},
         SetUpCase{"ipv6_address", "::1", 5000, "Socket created (::1:5000): status=-1\n"},
+        SetUpCase{"off_this_machine", "192.0.2.1", 5000, "Socket created (192.0.2.1:5000): status=-1\n"},
+        SetUpCase{"any_address", "0.0.0.0", 5000, "Socket created (0.0.0.0:5000): status=-1\n"},
         SetUpCase{"null_address", nullptr, 5000, "Socket created ((null):5000): status=-1\n"},
         SetUpCase{"negative_port", "127.0.0.1", -1, "Socket created (127.0.0.1:-1): status=-1\n"},
         SetUpCase{"port_above_range", "127.0.0.1", 65536,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +20,10 @@
 
 #include "core/host/FilterDatabase.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SharedFolder.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/Watchdog.h"
 
 namespace fs = std::filesystem;
 using Filters = std::map<std::string, std::vector<std::string>>;
@@ -771,6 +774,62 @@ TEST(FilterDatabaseSave, KeepsALinkAndTheFilesMode)
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(FolderEntries(folder.Path()), (Names{"link.pft", "real.pft"}));
+}
+
+// A FIFO picked for Open, Merge or Save is refused at once with what it is: reading it would
+// wait for a writer, writing it for a reader. The database stays as it was.
+TEST(FilterDatabaseFiles, AFifoIsRefusedWithoutWaiting)
+{
+    testsupport::TempFolder folder;
+    const std::string fifo = folder / "filters.pft";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    testsupport::Watchdog watchdog("a FIFO as a filter file", std::chrono::seconds(20));
+    const std::string refusal = "Not able to open table: " + fifo + "\nIs a named pipe (FIFO), not a file";
+    for (const bool merge : {false, true}) {
+        FilterDatabase database;
+        database.StoreFilter("Old", {"X=9"});
+        Names names = {"stale"};
+        std::string message;
+        EXPECT_FALSE(database.Read(fifo, merge, &names, &message));
+        EXPECT_EQ(message, refusal);
+        EXPECT_EQ(Contents(database), (Filters{{"Old", {"X=9"}}}));
+    }
+    FilterDatabase database;
+    database.StoreFilter("A", {"X=1"});
+    std::string message;
+    EXPECT_FALSE(database.Save(fifo, &message));
+    EXPECT_EQ(message, refusal);
+    struct stat info {};
+    ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(FolderEntries(folder.Path()), Names{"filters.pft"});
+    if (::access("/dev/null", W_OK) == 0) {
+        EXPECT_TRUE(database.Save("/dev/null", &message)) << message;
+    }
+}
+
+// A link that another user planted in a shared sticky folder is not followed by Save: the
+// file it points to stays byte for byte. This user's own link there is written through.
+TEST(FilterDatabaseSave, AnotherUsersLinkInASharedFolderIsNotFollowed)
+{
+    testsupport::TempFolder folder;
+    const std::string victim = folder.Write("home/notes.txt", "the victim's notes\n");
+    const fs::path shared = testsupport::MakeSharedFolder(folder.Path(), "tmp");
+    const std::string link = (shared / "filters.pft").string();
+    if (!testsupport::PlantLinkAsOtherUser(link, victim))
+        GTEST_SKIP() << "only root can plant a link as another user";
+    FilterDatabase database;
+    database.StoreFilter("A", {"X=1"});
+    std::string message;
+    EXPECT_FALSE(database.Save(link, &message));
+    EXPECT_EQ(message, "Not able to open table: " + link + "\n" + link +
+                           " is another user's link in a shared folder: it is not followed");
+    EXPECT_EQ(FileBytes(victim), "the victim's notes\n");
+    EXPECT_EQ(FolderEntries(shared), Names{"filters.pft"});
+    const std::string mine = (shared / "mine.pft").string();
+    fs::create_symlink(victim, mine);
+    ASSERT_TRUE(database.Save(mine, &message)) << message;
+    EXPECT_EQ(FileBytes(victim), "[A]\r\nX=1\r\n");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 
 #include "core/host/PacketFilter.h"
 #include "core/host/PluginHandler.h"
+#include "core/store/DataFileCheck.h"
 #include "core/store/DataFileRec.h"
 #include "core/store/PacketManager.h"
 #include "core/store/ReadFileThread.h"
@@ -29,9 +31,11 @@
 #include "tests/support/FieldFilter.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/GenericRecord.h"
+#include "tests/support/SharedFolder.h"
 #include "tests/support/StoreSetUp.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/Watchdog.h"
 
 namespace fs = std::filesystem;
 using testsupport::MakeGenericRecord;
@@ -743,4 +747,75 @@ TEST(DataFile, ReadingStopsWhenTheStoreRefusesPackets)
     EXPECT_EQ(bare.OpenFile(folder / "five.pld", kWindow, true, "Generic", 0, &error), 0);
     EXPECT_EQ(error, "No protocol plug-in is loaded: the data file cannot be read.");
     EXPECT_EQ(bare.FileReader(), nullptr);
+}
+
+// Names that are not files: the reader ends at once with the reason, instead of waiting for a
+// writer that never comes (which held Start and closing for ever), and a save neither waits
+// for a reader nor writes into a pipe. A device is written as it always was.
+TEST(DataFileNotAFile, FifosSocketsAndDevicesAreRefusedWithoutWaiting)
+{
+    TempFolder folder;
+    FileStore s(folder, "a");
+    for (int i = 0; i < 3; ++i)
+        s.Add({static_cast<uint8_t>(i), 2, 3}, 0x85);
+    fs::create_directory(folder.Path() / "data");
+    const std::string fifo = folder / "data/x.pld";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    testsupport::Watchdog watchdog("a FIFO as a data file", std::chrono::seconds(60));
+
+    std::string error;
+    EXPECT_FALSE(s.store.SaveToFile(fifo, &error));
+    EXPECT_EQ(error, "Can't open file: Is a named pipe (FIFO), not a file");
+    struct stat info {};
+    ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(FolderEntries(folder.Path() / "data"), std::vector<std::string>{"x.pld"});
+    if (::access("/dev/null", W_OK) == 0) {
+        EXPECT_TRUE(s.store.SaveToFile("/dev/null", &error)) << error;
+        ASSERT_EQ(::stat("/dev/null", &info), 0);
+        EXPECT_TRUE(S_ISCHR(info.st_mode));
+    }
+
+    struct Case {
+        std::string path;
+        std::string text;
+    };
+    std::vector<Case> cases = {{fifo, "Can't open file: Is a named pipe (FIFO), not a file"}};
+    if (::access("/dev/zero", R_OK) == 0)
+        cases.push_back({"/dev/zero", "Can't open file: Is a device, not a file"});
+    for (const Case& c : cases) {
+        platform::MessageBoxRecorder boxes;
+        int layout = -1;
+        EXPECT_EQ(CheckDataFileLayout(c.path, s.store.RawLength(), &layout, s.host.ProtocolName()), 0);
+        EXPECT_EQ(layout, -1);
+        ASSERT_TRUE(s.Open(c.path)) << c.path;
+        EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{c.text, c.text})) << c.path;
+        EXPECT_EQ(s.store.GetPacketCount(0), 0);
+    }
+}
+
+// A link that another user planted in a shared sticky folder is not followed: the file it
+// points to, one of this user's, stays byte for byte.
+TEST(DataFileSave, AnotherUsersLinkInASharedFolderIsNotFollowed)
+{
+    TempFolder folder;
+    FileStore s(folder, "a");
+    for (int i = 0; i < 3; ++i)
+        s.Add({static_cast<uint8_t>(i), 2, 3}, 0x85);
+    const std::string victim = folder.Write("home/notes.txt", "the victim's notes\n");
+    const fs::path shared = testsupport::MakeSharedFolder(folder.Path(), "tmp");
+    if (!testsupport::PlantLinkAsOtherUser(shared / "run1.pld", victim))
+        GTEST_SKIP() << "only root can plant a link as another user";
+    std::string error;
+    EXPECT_FALSE(s.store.SaveToFile((shared / "run1.pld").string(), &error));
+    EXPECT_EQ(error, "Can't open file: " + (shared / "run1.pld").string() +
+                         " is another user's link in a shared folder: it is not followed");
+    EXPECT_EQ(ReadAll(victim), std::vector<uint8_t>(std::begin("the victim's notes\n"),
+                                                    std::end("the victim's notes\n") - 1));
+    EXPECT_EQ(FolderEntries(shared), std::vector<std::string>{"run1.pld"});
+    EXPECT_TRUE(fs::is_symlink(shared / "run1.pld"));
+    // A link of this user's own in the same folder is written through, as ever.
+    fs::create_symlink(victim, shared / "mine.pld");
+    ASSERT_TRUE(s.store.SaveToFile((shared / "mine.pld").string(), &error)) << error;
+    EXPECT_EQ(fs::file_size(victim), 3u * (1 + s.store.RawLength()));
 }

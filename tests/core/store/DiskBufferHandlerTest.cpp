@@ -653,21 +653,30 @@ TEST_F(DiskBufferTest, SizeLimitIsExactlyFourGiB)
     EXPECT_TRUE(messages_.Texts().empty());
     handler->AddCount();
 
+    const std::string overflow = "Stopping data capture.\n\nPacket buffer overflow (4294967296 bytes).";
     EXPECT_EQ(handler->WriteRecord(MakeRecord(layout, 2).data()), 0);
-    EXPECT_EQ(messages_.Texts(), std::vector<std::string>{
-                                     "Stopping data capture.\n\nPacket buffer overflow (4294967296 bytes)."});
+    EXPECT_EQ(messages_.Texts(), std::vector<std::string>{overflow});
     ASSERT_EQ(handler->Flush(), 1);
-    EXPECT_EQ(FileSize(Path()), kFourGiB + layout.Length()) << "the refused record stays in the file";
+    EXPECT_EQ(FileSize(Path()), kFourGiB) << "the refused record is not in the file";
     EXPECT_EQ(handler->Count(), before + 1);
 
     EXPECT_EQ(handler->WriteRecord(MakeRecord(layout, 3).data()), 0);
     ASSERT_EQ(handler->Flush(), 1);
-    EXPECT_EQ(FileSize(Path()), kFourGiB + 2 * layout.Length()) << "a later write appends after it";
+    EXPECT_EQ(FileSize(Path()), kFourGiB) << "nor a later one";
     EXPECT_EQ(messages_.Texts().size(), 2u);
 
     ExpectRecord(*handler, layout, before + 1, 1);
     std::vector<uint8_t> beyond(layout.Length());
     EXPECT_EQ(handler->ReadRecord(before + 2, beyond.data()), 0);
+
+    // The next capture goes on with what was counted, and is refused at its first record.
+    ASSERT_EQ(handler->Open(), 1);
+    EXPECT_EQ(handler->Count(), before + 1);
+    ExpectRecord(*handler, layout, before + 1, 1);
+    EXPECT_EQ(handler->WriteRecord(MakeRecord(layout, 4).data()), 0);
+    EXPECT_EQ(messages_.Texts(), (std::vector<std::string>{overflow, overflow, overflow}));
+    ASSERT_EQ(handler->Flush(), 1);
+    EXPECT_EQ(FileSize(Path()), kFourGiB);
 }
 
 // Within one batch in memory, and across batches that go to the file while they are read.
@@ -757,13 +766,17 @@ class DiskBufferFolder : public ::testing::TestWithParam<TmpdirCase> {};
 TEST_P(DiskBufferFolder, FollowsTmpdir)
 {
     TmpdirSetting setting(GetParam().tmpdir);
-    EXPECT_EQ(DiskBufferHandler::TemporaryFolder(), GetParam().folder);
+    std::string expected = GetParam().folder;
+    if (const size_t at = expected.find("{uid}"); at != std::string::npos)
+        expected.replace(at, 5, std::to_string(geteuid()));
+    EXPECT_EQ(DiskBufferHandler::TemporaryFolder(), expected);
 }
 
+// Without $TMPDIR, a folder of this user's own under the shared /tmp.
 INSTANTIATE_TEST_SUITE_P(
     Values, DiskBufferFolder,
-    ::testing::Values(TmpdirCase{"unset", nullptr, "/tmp/"},
-                      TmpdirCase{"empty", "", "/tmp/"},
+    ::testing::Values(TmpdirCase{"unset", nullptr, "/tmp/pelagor-{uid}/"},
+                      TmpdirCase{"empty", "", "/tmp/pelagor-{uid}/"},
                       TmpdirCase{"without_slash", "/var/spool/t", "/var/spool/t/"},
                       TmpdirCase{"with_slash", "/var/spool/t/", "/var/spool/t/"},
                       TmpdirCase{"with_slashes", "/var/spool/t//", "/var/spool/t/"},

@@ -3,7 +3,11 @@
 // and failing writes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,9 +18,15 @@
 #include "core/tables/RegisterFileWriter.h"
 #include "core/tables/TabRadioSettings.h"
 #include "platform/MessageBoxRecorder.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/SharedFolder.h"
+#include "tests/support/SmallTmpfs.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Unprivileged.h"
+#include "tests/support/Watchdog.h"
 
 using testsupport::TempFolder;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -189,6 +199,147 @@ TEST_F(RegisterFile, FailedOpensAndWritesAreReportedWithTheSystemsText)
     std::filesystem::create_directories(folder.Path() / "sub");
     ASSERT_EQ(RegisterFileWriter::Write(folder.Path().string() + "\\sub\\set.prs", rows, &error), 1) << error;
     EXPECT_EQ(ReadBytes(folder / "sub/set.prs"), "FSCTRL1|0xDF07|0x08\r\n");
+}
+
+// A write that fails half-way keeps the file that was there, byte for byte, and leaves no
+// temporary file: on a full file system, and at the file-size limit.
+TEST_F(RegisterFile, AFailedWriteKeepsTheOldFile)
+{
+    std::vector<TAB_RADIO_SETTINGS_REC> rows;
+    for (uint32_t i = 0; i < 400; ++i)
+        rows.push_back(Row("REGISTER" + std::to_string(i), i, i & 0xFF));
+    const std::string old = "FSCTRL1|0xDF07|0x08\r\nCHANNR |0x000A|0x05\r\n";
+
+    // A file system with no room left beyond the old file: the old file's own block, freed by
+    // truncating it, would have taken the first 4096 bytes.
+    testsupport::SmallTmpfs disk(64 * 1024);
+    const bool mounted = disk.Mounted();
+    if (mounted) {
+        const fs::path full = disk.Folder();
+        const std::string path = (full / "my.prs").string();
+        std::ofstream(path, std::ios::binary) << old;
+        {
+            std::ofstream filler(full / "filler", std::ios::binary);
+            const std::string block(4096, 'f');
+            while (filler.write(block.data(), block.size()))
+                filler.flush();
+        }
+        std::string error;
+        EXPECT_EQ(RegisterFileWriter::Write(path, rows, &error), 0) << "written on a full file system";
+        EXPECT_EQ(error, "Can't write to file: " + std::string(std::strerror(ENOSPC)));
+        EXPECT_EQ(ReadBytes(path), old) << "old file changed";
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(full))
+            found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, (std::vector<std::string>{"filler", "my.prs"})) << "a temporary file was left";
+    }
+
+    const std::string path = folder.Write("limit/my.prs", old);
+    std::string error;
+    int written;
+    {
+        testsupport::FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.Active());
+        written = RegisterFileWriter::Write(path, rows, &error);
+    }
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(error, "Can't write to file: " + std::string(std::strerror(EFBIG)));
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path() / "limit"), fs::directory_iterator()), 1);
+    if (!mounted)
+        GTEST_SKIP() << "no file system could be mounted here: only the file-size limit was tried";
+}
+
+// The "$!RF_DEVICE=" line goes first when the set is meant for one device type, and reads back.
+TEST_F(RegisterFile, TheDeviceLineIsWrittenWhenGivenAndReadsBack)
+{
+    const std::vector<TAB_RADIO_SETTINGS_REC> rows = {Row("FSCTRL1", 0xDF07, 0x08), Row("CHANNR", 0x0A, 0x05)};
+    const struct {
+        std::string device;
+        std::string text;
+    } cases[] = {
+        {"QZ3A5C", "$!RF_DEVICE=QZ3A5C\r\nFSCTRL1|0xDF07|0x08\r\nCHANNR |0x000A|0x05\r\n"},
+        {"", "FSCTRL1|0xDF07|0x08\r\nCHANNR |0x000A|0x05\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        std::string error;
+        ASSERT_EQ(RegisterFileWriter::Write(folder / "set.prs", rows, &error, c.device), 1) << error;
+        EXPECT_EQ(ReadBytes(folder / "set.prs"), c.text);
+        TabRadioSettings table(folder.Path().string(), "set.prs");
+        ASSERT_EQ(table.Read(), 1);
+        EXPECT_EQ(table.GetRfDevice(), c.device);
+        EXPECT_EQ(table.Count(), 2);
+    }
+}
+
+// A file of more registers than a set can hold is read up to the limit and only counted after
+// it: what the reader holds never grows with the file.
+TEST_F(RegisterFile, RowsBeyondTheLimitAreCountedNotHeld)
+{
+    constexpr size_t kKeep = 32761;
+    const struct {
+        const char* label;
+        size_t rows;
+        std::string tail; // lines after the rows that are no registers
+        size_t held;
+        size_t inFile;
+    } cases[] = {
+        {"below the limit", 1000, "", 1000, 1000},
+        {"at the limit", kKeep, "# end\n\n   \n$!RF_DEVICE=QZ3A5C\n", kKeep, kKeep},
+        {"one beyond", kKeep + 1, "", kKeep, kKeep + 1},
+        {"a million", 1000000, "# comment\n\n \t \r\n$!RF_DEVICE=QZ3A5C\n", kKeep, 1000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            std::ofstream out(folder / "big.prs", std::ios::binary);
+            for (size_t i = 0; i < c.rows; ++i) {
+                out << "R|0x0001|0x01\r\n";
+                if (i == kKeep + 2)
+                    out << "# a comment between the rows\r\n\r\n";
+            }
+            out << c.tail;
+        }
+        TabRadioSettings table(folder.Path().string(), "big.prs");
+        EXPECT_EQ(table.Read(kKeep), 1);
+        EXPECT_EQ(table.Rows().size(), c.held);
+        EXPECT_LE(table.Rows().capacity(), 2 * kKeep);
+        EXPECT_EQ(table.RowsInFile(), c.inFile);
+    }
+}
+
+// A FIFO in the place of a register file is refused at once, for reading and for writing.
+TEST_F(RegisterFile, AFifoIsRefusedWithoutWaiting)
+{
+    const std::string fifo = folder / "pipe.prs";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    testsupport::Watchdog watchdog("a FIFO as a register file", std::chrono::seconds(20));
+    TabRadioSettings table(folder.Path().string(), "pipe.prs");
+    EXPECT_EQ(table.Read(), 0);
+    const char* reason = table.GetError();
+    EXPECT_EQ(std::string(reason != nullptr ? reason : ""),
+              "Not able to open table: " + fifo + "\nIs a named pipe (FIFO), not a file");
+    std::string error;
+    EXPECT_EQ(RegisterFileWriter::Write(fifo, {Row("A", 1, 1)}, &error), 0);
+    EXPECT_EQ(error, "Could not open file: Is a named pipe (FIFO), not a file");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A link that another user planted in a shared sticky folder is not written through.
+TEST_F(RegisterFile, AnotherUsersLinkInASharedFolderIsNotFollowed)
+{
+    const std::string victim = folder.Write("home/notes.txt", "the victim's notes\n");
+    const fs::path shared = testsupport::MakeSharedFolder(folder.Path(), "tmp");
+    const std::string link = (shared / "my.prs").string();
+    if (!testsupport::PlantLinkAsOtherUser(link, victim))
+        GTEST_SKIP() << "only root can plant a link as another user";
+    std::string error;
+    EXPECT_EQ(RegisterFileWriter::Write(link, {Row("A", 1, 1)}, &error), 0);
+    EXPECT_EQ(error, "Could not open file: " + link + " is another user's link in a shared folder: it is not followed");
+    EXPECT_EQ(ReadBytes(victim), "the victim's notes\n");
+    EXPECT_TRUE(fs::is_symlink(link));
 }
 
 } // namespace

@@ -102,7 +102,7 @@ void ReportArea(const ReportWriter& report, const std::string& name, const QAbst
 } // namespace
 
 MarlinexRoad::MarlinexRoad(const ReportWriter& report, QObject* parent)
-    : QObject(parent), report_(report), runner_(report, "e2e_main", 0, this)
+    : QObject(parent), report_(report), runner_(report, ScreenPrefix("main"), 0, this)
 {
     if (const char* wanted = std::getenv(e2e::kPacketsVariable))
         wanted_ = std::atoll(wanted);
@@ -227,6 +227,7 @@ void MarlinexRoad::AddWindowSteps()
                      if (!window_->windowTitle().contains(QLatin1String("Tolvane")))
                          return false;
                      report_.Write("up", std::to_string(getpid()));
+                     report_.Value("main.program", QCoreApplication::applicationFilePath().toStdString());
                      report_.Value("main.title", window_->windowTitle().toStdString());
                      report_.Value("main.width", window_->width());
                      report_.Value("main.height", window_->height());

@@ -19,3 +19,6 @@ private:
     std::string prefix_;
     int taken_ = 0;
 };
+
+// The prefix of a road's screens: the run's (from the environment, "e2e" by default), then the road's.
+std::string ScreenPrefix(const std::string& road);

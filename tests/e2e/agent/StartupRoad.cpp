@@ -36,7 +36,7 @@ QString InfoText(const QWidget* window)
 } // namespace
 
 StartupRoad::StartupRoad(const ReportWriter& report, QObject* parent)
-    : QObject(parent), report_(report), runner_(report, "e2e_launcher", kEntryListId, this)
+    : QObject(parent), report_(report), runner_(report, ScreenPrefix("launcher"), kEntryListId, this)
 {
     runner_.Add({"the launcher window is shown", {}, [this] {
                      window_ = userhand::WindowWithControl(kEntryListId);

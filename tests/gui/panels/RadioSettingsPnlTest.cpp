@@ -3,9 +3,11 @@
 // device checks, the set handed out at start, writing files and the file dialogs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -37,7 +39,9 @@
 #include "gui/views/CListCtrlEx.h"
 #include "gui/views/HelpTip.h"
 #include "tests/gui/ScreenShot.h"
+#include "tests/support/SharedFolder.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Watchdog.h"
 
 using testsupport::TempFolder;
 namespace fs = std::filesystem;
@@ -821,6 +825,93 @@ TEST_F(RegisterPanel, AFileForAnotherDeviceTypeIsLoadedWithAWarning)
     boxes.clear();
     ASSERT_EQ(Load("nodevice.prs", "SYNC3|0x0004|0x93\n"), 1);
     EXPECT_EQ(Texts(), std::vector<std::string>{});
+}
+
+// "Write to file" keeps the device line of the file it was loaded from, so that the next user
+// of the written file is warned as the user of the original was; a file without one is
+// written without one.
+TEST_F(RegisterPanel, WriteToFileKeepsTheLoadedFilesDeviceLine)
+{
+    Open();
+    ASSERT_EQ(panel->SetRfDeviceType("QZ3A5C"), 1);
+    const struct {
+        const char* label;
+        std::string text;
+        std::string written;
+        std::string device;
+    } cases[] = {
+        {"with a device line", "# for one chip\n$!RF_DEVICE=QZ3A5C\nSYNC3|0x0004|0x93\n",
+         "$!RF_DEVICE=QZ3A5C\r\nSYNC3     |0x0004|0x93\r\nPKT_CFG1  |0x0027|0x35\r\nRFEND_CFG1|0x0029|0x3F\r\n",
+         "QZ3A5C"},
+        {"without one", "SYNC3|0x0004|0x93\n",
+         "SYNC3     |0x0004|0x93\r\nPKT_CFG1  |0x0027|0x35\r\nRFEND_CFG1|0x0029|0x3F\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(Load("in.prs", c.text), 1);
+        fs::create_directories(folder.Path() / "out");
+        answers.push_back(folder / "out/written.prs");
+        Control<QPushButton>(CRadioSettingsPnl::kWriteId)->click();
+        EXPECT_EQ(ReadBytes(folder / "out/written.prs"), c.written);
+        ASSERT_EQ(panel->LoadRegisterFile(panel->FillRegisterFileList(folder / "out/written.prs")), 1);
+        EXPECT_EQ(panel->FileDeviceType(), c.device);
+        EXPECT_EQ(Texts(), std::vector<std::string>{});
+        ASSERT_EQ(panel->SetRfDeviceType("QZ3A5D"), 1);
+        EXPECT_EQ(Texts(), c.device.empty() ? std::vector<std::string>{}
+                                            : std::vector<std::string>{
+                                                  "Warning: register settings are valid for QZ3A5C exclusively"});
+        boxes.clear();
+        ASSERT_EQ(panel->SetRfDeviceType("QZ3A5C"), 1);
+    }
+}
+
+// A register file far beyond what a set holds is refused with its true count, the set in
+// effect staying; a FIFO named like a register file is not listed, and "Write to file" refuses
+// it at once.
+TEST_F(RegisterPanel, HugeFilesAndFifosAreRefusedWithTheSetKept)
+{
+    Open();
+    ASSERT_EQ(Load("in.prs", "FSCTRL1|0xDF07|0x08\n"), 1);
+    const std::vector<Reg> held = Rows();
+    {
+        std::ofstream out(folder / "regs/huge.prs", std::ios::binary);
+        for (int i = 0; i < 500000; ++i)
+            out << "R|0x0001|0x01\n# a comment\n\n";
+    }
+    EXPECT_EQ(panel->LoadRegisterFile(panel->FillRegisterFileList(folder / "regs/huge.prs")), 0);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"The file holds 500000 registers; a register set holds at most 32761." +
+                                                kFormatTail});
+    EXPECT_EQ(Rows(), held);
+
+    const std::string fifo = folder / "regs/pipe.prs";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    testsupport::Watchdog watchdog("a FIFO as a register file", std::chrono::seconds(60));
+    // The list holds register files only: the FIFO is not among them.
+    panel->FillRegisterFileList(fifo);
+    EXPECT_EQ(panel->ListedFiles(), (std::vector<std::string>{"huge", "in"}));
+    boxes.clear();
+    answers.push_back(fifo);
+    panel->SaveRegisterFile();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Could not open file: Is a named pipe (FIFO), not a file"});
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// "Write to file" onto a link that another user planted in a shared folder leaves the file it
+// points to as it was.
+TEST_F(RegisterPanel, WriteToFileDoesNotFollowAnotherUsersLinkInASharedFolder)
+{
+    Open();
+    ASSERT_EQ(Load("in.prs", "FSCTRL1|0xDF07|0x08\n"), 1);
+    const std::string victim = folder.Write("home/notes.txt", "the victim's notes\n");
+    const fs::path shared = testsupport::MakeSharedFolder(folder.Path(), "tmp");
+    const std::string link = (shared / "my.prs").string();
+    if (!testsupport::PlantLinkAsOtherUser(link, victim))
+        GTEST_SKIP() << "only root can plant a link as another user";
+    answers.push_back(link);
+    panel->SaveRegisterFile();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Could not open file: " + link +
+                                                " is another user's link in a shared folder: it is not followed"});
+    EXPECT_EQ(ReadBytes(victim), "the victim's notes\n");
 }
 
 // ---------------------------------------------------------------- the set at start

@@ -44,7 +44,7 @@ const ParseCase kParseCases[] = {
      "[board]\n"
      "type = 0x2005\nchip = 0x6E7A\nchip name = QZ6E7B\nusb id = 0x0042\nserial = 77\n"
      "firmware id = 0x2105\nrevision = 0xBAAD\ntext = Bench board\nport = /dev/ttyUSB3\n"
-     "layout = old\nrate = 0\nupdate result = -5\nupdate ms = 20\nflash = blank\n"
+     "layout = old\nrate = 0\nforeign share = 20\nupdate result = -5\nupdate ms = 20\nflash = blank\n"
      "faults = verify, pipe\nprofile delay ms = 120\nbuffer = 4096\n"
      "junk = 3\nstatus = 4\ncut = 5\noverflow = 6\nread errors = 7\n",
      1, {},
@@ -61,6 +61,7 @@ const ParseCase kParseCases[] = {
          EXPECT_EQ(c.portName, "/dev/ttyUSB3");
          EXPECT_EQ(c.layout, 0);
          EXPECT_EQ(c.framesPerSecond, 0);
+         EXPECT_EQ(c.foreignPercent, 20);
          EXPECT_EQ(c.updateResult, -5);
          EXPECT_EQ(c.updateMs, 20);
          EXPECT_TRUE(c.blankFlash);
@@ -94,7 +95,16 @@ const ParseCase kParseCases[] = {
                    FirmwareRevision::Shipped(DravikEb::kBoardKestrix));
          EXPECT_EQ(b[0].layout, 1);
          EXPECT_EQ(b[0].framesPerSecond, 200);
+         EXPECT_EQ(b[0].foreignPercent, 1);
          EXPECT_EQ(b[0].faults, 0u);
+     }},
+    {"ForeignShareIsAPercentage", "[board]\ntype = kestrix\nchip = 0x6F1C\nforeign share = 0\n[board]\ntype = kestrix\n"
+     "chip = 0x6F1C\nforeign-share = 100\n[board]\ntype = kestrix\nchip = 0x6F1C\nforeign share = 101\n"
+     "foreign share = 2.5\nforeign share = -1\n", 3, {12, 13, 14},
+     [](const Boards& b) {
+         EXPECT_EQ(b[0].foreignPercent, 0);
+         EXPECT_EQ(b[1].foreignPercent, 100);
+         EXPECT_EQ(b[2].foreignPercent, 1);
      }},
     {"SerialPortDevice", "[board]\ntype = serial\nchip = 0x6F1C\nport = /dev/ttyS1\n", 1, {},
      [](const Boards& b) {

@@ -131,7 +131,7 @@ const NwkCase kCommandCases[] = {
     {"key_seed", CommandFrame({6, 0x0A, 0x11, 0x22, 0x33, 0x44}),
      CommandFields({{FI_NWK_CMD, "Key seed"}, {FI_NWK_SEED_SEQNO, "0x0a"}, {FI_NWK_PAYLOAD, "11 22\n33 44"}})},
     {"ping_request", CommandFrame({7, 0xC0, 0x01}),
-     CommandFields({{FI_NWK_CMD, "Ping\request"}, {FI_NWK_PING_OPT, "0xc0"}, {FI_NWK_PAYLOAD, "01"}})},
+     CommandFields({{FI_NWK_CMD, "Ping\nrequest"}, {FI_NWK_PING_OPT, "0xc0"}, {FI_NWK_PAYLOAD, "01"}})},
     {"ping_response", CommandFrame({8, 0x0B}),
      CommandFields({{FI_NWK_CMD, "Ping\nresponse"}, {FI_NWK_PING_OPT, "0x0b"}})},
     {"command_0_is_reserved", CommandFrame({0, 0x01, 0x02}),
@@ -151,10 +151,26 @@ const NwkCase kCommandCases[] = {
                          kVendorFields,
                          {{FI_NWK_APPCAP, "0x7F"}, {FI_NWK_USERSTR, "<missing>"}, {FI_NWK_DTLIST, "<missing>"},
                           {FI_NWK_PIDLIST, "<missing>"}, {FI_NWK_DR_LQI, "<missing>"}}}))},
-    {"ping_cut", CommandFrame({7}), CommandFields({{FI_NWK_CMD, "Ping\request"}, {FI_NWK_PING_OPT, "<missing>"}})},
+    {"ping_cut", CommandFrame({7}), CommandFields({{FI_NWK_CMD, "Ping\nrequest"}, {FI_NWK_PING_OPT, "<missing>"}})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Command, TolvaneNwkFrame, ::testing::ValuesIn(kCommandCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A heading is drawn line by line: its only control character is the line break.
+TEST(TolvaneNwkCommand, EveryHeadingHoldsNoControlCharacterButALineBreak)
+{
+    for (int id = 0; id < 256; ++id) {
+        const std::vector<uint8_t> mac =
+            FrameBytes()
+                .U16(FrameControl{.type = 1, .panIdCompression = true, .destinationMode = 2, .sourceMode = 2}.Value())
+                .U8(0x33).U16(0x1234).U16(0x0001).U16(0x0002).Append(CommandFrame({static_cast<uint8_t>(id)}));
+        const Decoded d = DecodeMac(mac);
+        const std::string heading = d.Text(FI_NWK_CMD);
+        EXPECT_FALSE(heading.empty()) << id;
+        for (char c : heading)
+            EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "command " << id << ": " << heading;
+    }
+}
 
 } // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// Files that a user names in a file dialog, on the command line or in a list: whatever the
+// name turns out to be, opening it must not hang the program or feed it endless bytes.
+namespace platform {
+
+// Opens path with flags (O_RDONLY, or O_WRONLY with O_TRUNC and the like) without ever
+// blocking: a FIFO without a partner, a terminal or a device never holds the caller up.
+// Only a regular file is opened, and for writing also a character device (/dev/null): a
+// folder fails with EISDIR, a FIFO, socket or other device is refused for what it is.
+// The descriptor (blocking again, close-on-exec), or -1 with *reason saying why: the
+// system's text with errno set, or for a refused kind of file its description with errno 0.
+int OpenPickedFile(const std::string& path, int flags, std::string* reason);
+
+} // namespace platform
