@@ -607,10 +607,15 @@ int32_t DiskBufferHandler::ReadRecords(int32_t n, int32_t count, uint8_t* destin
     const int32_t stored = Count();
     if (n <= 0 || n > stored || count <= 0 || destination == nullptr)
         return 0;
-    const int32_t records = std::min(count, stored - n + 1);
     std::unique_lock lock(mutex_);
     if (recordLength_ == 0)
         return 0;
+    // A packet that was only broadcast is counted without a record: a run ends at the last
+    // record there is, and what lies before it is still read.
+    const int32_t written = static_cast<int32_t>(std::min<uint64_t>(fileSize_ / recordLength_, INT32_MAX));
+    if (n > written)
+        return 0;
+    const int32_t records = std::min({count, stored - n + 1, written - n + 1});
     const uint64_t offset = static_cast<uint64_t>(n - 1) * recordLength_;
     const uint16_t length = recordLength_;
     // The caller's own destination: the file part is read without holding up the writer.

@@ -36,12 +36,16 @@ BLOCK_INFO NewBlock(int32_t first, int32_t k)
 
 } // namespace
 
-PacketManager::PacketManager() = default;
+PacketManager::PacketManager()
+{
+    // Started once: the views' requests only ever notify it.
+    loader_.thread = std::thread(&PacketManager::BlockLoaderThread, this);
+}
 
 PacketManager::~PacketManager()
 {
     fileReader_.reset();
-    StopLoader();
+    EndLoader();
     StopScan();
 }
 
@@ -192,8 +196,19 @@ int PacketManager::UpdateBlockAdding(int32_t n, bool filtered, std::string& fata
     return 1;
 }
 
+void PacketManager::CountRecorded()
+{
+    // Once a position was counted without a record, the records after it lie one place (or
+    // more) before their positions: they are not read by position. Ahead of the count, so that
+    // a counted position that has its record is never taken for one without.
+    const int32_t counted = disk_.Count();
+    if (recorded_ == counted)
+        recorded_ = counted + 1;
+}
+
 int PacketManager::EmptyIndexes()
 {
+    recorded_ = disk_.Count();
     const int emptied = ram_.ResetAll();
     ClearIndex(false);
     ClearIndex(true);
@@ -293,6 +308,8 @@ int PacketManager::AddPacket(uint8_t* rec, int numberIt, int capturedLength, int
     } else {
         ++errorCount_;
     }
+    if (!broadcastOnly)
+        CountRecorded();
     disk_.AddCount();
     return 1;
 }
@@ -336,6 +353,7 @@ void PacketManager::AddErrorRecord(int32_t code)
         std::lock_guard lock(indexMutex_);
         UpdateBlockAdding(disk_.Count() + 1, false, fatal);
     }
+    CountRecorded();
     disk_.AddCount();
     if (!fatal.empty())
         platform::ShowMessageBox(fatal);
@@ -413,10 +431,10 @@ void PacketManager::FilterScanThread()
     bool caughtUp = false;
     // What is stored already is scanned over the cores; the newest packet and whatever comes
     // later, packet by packet below.
-    if (filter_ != nullptr && !broadcastOnly_) {
+    if (filter_ != nullptr) {
         ParallelFilterScan stored(disk_, *filter_, parsedLength_);
         i = stored.Run(
-            disk_.Count() - 1, [this] { return !filterActive_ || scan_.stop; },
+            std::min(disk_.Count() - 1, recorded_.load()), [this] { return !filterActive_ || scan_.stop; },
             [this](int32_t n) { return TakeMatch(n); });
     }
     while (i > 0 && filterActive_ && !scan_.stop) {
@@ -426,8 +444,9 @@ void PacketManager::FilterScanThread()
             Pause(scan_);
             continue;
         }
-        // Packets that are only broadcast are not in the buffer: none of them matches.
-        if (!broadcastOnly_) {
+        // Packets that are only broadcast are not in the buffer, and the records after one are
+        // not at their positions: none of them matches.
+        if (i <= recorded_) {
             if (reader.ReadPacket(i, &packet) == 0) {
                 if (!captureRunning_)
                     break;
@@ -510,8 +529,20 @@ int PacketManager::Restart(int clearAll)
             return 0;
     } else {
         StopLoader();
+        const int32_t counted = disk_.Count();
         if (disk_.Open() == 0)
             return 0;
+        {
+            std::lock_guard lock(indexMutex_);
+            // The buffer counts the records it holds: positions only broadcast are gone.
+            recorded_ = disk_.Count();
+            if (disk_.Count() != counted) {
+                ClearIndex(false);
+                RebuildAllIndex();
+            }
+            // A block that failed may be read now.
+            failed_.clear();
+        }
         ReloadCurrentBlock();
     }
     captureRunning_ = true;
@@ -533,6 +564,8 @@ int PacketManager::Stop(int clearRunning, bool closing)
         std::lock_guard lock(indexMutex_);
         if (!all_.empty() && all_[currentBlock_].state == BLOCK_FILLING)
             all_[currentBlock_].state = BLOCK_COMPLETE;
+        // A loader following the capture ends once nothing is left to load.
+        loaderWake_.notify_all();
     }
     // A batch the writer could not put in the file is told now, not lost with the next reset.
     if (clearRunning)

@@ -68,10 +68,17 @@ public:
     void AddErrorRecord(int32_t code);
 
     int32_t GetPacketCount(int useFilter) const;
+    // The views that ask for packets, each with its own turn at the cache window.
+    static constexpr int kListView = 0;
+    static constexpr int kTimeLineView = 1;
+    static constexpr int kDetailsView = 2;
+    static constexpr int kViews = 4;
     // Copies packet n (a filtered position while a filter is active) into out and its field
-    // buffer (P bytes). 0 when it is not in the cache yet; with wait set the caller blocks
-    // until the loader has copied it.
-    int GetPacket(int32_t n, int wait, PARSED_DATA* out);
+    // buffer (P bytes). 0 when it is not in the cache yet, with a load on its way or waiting
+    // for its turn; with wait set the caller blocks until the loader has copied it, or its
+    // block failed, for a few seconds at most. view (0 .. kViews - 1) tells the views apart: a
+    // view's newer request replaces its older one.
+    int GetPacket(int32_t n, int wait, PARSED_DATA* out, int view = 0);
     // Copies the whole stored record of packet n (L bytes) into destination.
     int GetParsedData(int32_t n, uint8_t* destination);
 
@@ -110,6 +117,7 @@ public:
 
     bool FilterActive() const { return filterActive_.load(); }
     bool CaptureRunning() const { return captureRunning_.load(); }
+    // The loader is at work: loading, or following a capture or a scan.
     bool LoaderRunning() const { return loader_.running.load(); }
     bool ScanRunning() const { return scan_.running.load(); }
     int32_t ErrorCount() const { return errorCount_.load(); }
@@ -135,6 +143,21 @@ private:
         std::thread thread;
         std::atomic<bool> running{false};
         std::atomic<bool> stop{false};
+    };
+    // What a view asked for and has not been served yet: the window serves the one that has
+    // waited longest first.
+    struct ViewRequest {
+        int32_t block = -1; // none
+        int32_t position = 0;
+        std::chrono::steady_clock::time_point since; // first asked
+        std::chrono::steady_clock::time_point last; // last asked
+    };
+    // A block whose packet at position could not be read or stored, while it holds filled
+    // positions.
+    struct FailedBlock {
+        int32_t block;
+        int32_t filled;
+        int32_t position;
     };
     // One packet for the loader to copy: position of the active index, its block and slot,
     // and the disk record that holds it.
@@ -171,9 +194,12 @@ private:
     void ClearIndex(bool filtered);
     // No packet left in the cache or either index, the counts at 0; the RAM cache's result.
     int EmptyIndexes();
+    // Under addMutex_, before the disk buffer counts a packet whose record it took.
+    void CountRecorded();
     int AddBlock(int32_t first, bool filtered, std::string& fatal);
     int UpdateBlockAdding(int32_t n, bool filtered, std::string& fatal);
-    // Positions of the active index that can be read now.
+    // Positions of the active index that can be read now: counted, and with a record in the
+    // disk buffer at their place.
     int32_t Readable() const;
     static bool Cached(const BLOCK_INFO& e) { return e.state == BLOCK_LOADING || e.state == BLOCK_CACHED; }
     // Every slot freed, the window unplaced, every load of the old index forgotten.
@@ -184,16 +210,21 @@ private:
     void AssignSlot(int32_t block);
     // The block is no longer cached and its slot is free for another.
     static void ReleaseSlot(BLOCK_INFO& e);
-    // Its packet could not be read or stored since the index was last made.
-    bool Failed(int32_t block) const;
+    // The first position of block that could not be read or stored since the index was last
+    // made and the block last gained a position; INT32_MAX when none.
+    int32_t FailedFrom(int32_t block) const;
+    void MarkFailed(int32_t block, int32_t position);
     int SlideWindow(int32_t victim);
-    // Makes sure position n of block b is on its way into the cache; 0 when it cannot be now.
-    int LoadWindow(int32_t b, int32_t n);
-    // The position a view asked for and did not get is still to be copied.
-    bool WantedToLoad() const;
-    // ... or it is copied and its view has not come for it yet.
-    bool WantedHeld() const;
-    // Starts the loader, or wakes it when it waits for packets.
+    // Notes view's request for position n of block b, which it did not get.
+    void Ask(int view, int32_t b, int32_t n, std::chrono::steady_clock::time_point now);
+    // The view whose request has waited longest and is still asked for; -1 when none.
+    int OldestRequest(std::chrono::steady_clock::time_point now) const;
+    // Another view than view still asks for a packet of block.
+    bool OtherViewWants(int view, int32_t block, std::chrono::steady_clock::time_point now) const;
+    // Makes sure view's request for position n of block b is on its way into the cache; 0 when
+    // it cannot be now (its turn has not come, or the block failed there).
+    int LoadWindow(int32_t b, int32_t n, int view, std::chrono::steady_clock::time_point now);
+    // Sets the loader to work; a notify, never a thread's start.
     void WakeLoader();
     bool NextLoad(LoadJob& job);
     bool WindowCanGrow() const;
@@ -210,10 +241,15 @@ private:
     void ClearStaging();
 
     void StopWorker(Worker& worker);
+    // The loader ends its work and waits, parked, for the next wake-up.
     void StopLoader();
+    // For the destructor: the loader thread ends.
+    void EndLoader();
     void StopScan() { StopWorker(scan_); }
     void StartFilterScan();
     void BlockLoaderThread();
+    // One stretch of the loader's work, until nothing is left to load or it is stopped.
+    void LoadWhileWork(std::unique_lock<std::mutex>& lock);
     void FilterScanThread();
     // Enters filter match n in the filtered index; false, after the message, when it cannot.
     bool TakeMatch(int32_t n);
@@ -261,21 +297,25 @@ private:
     // index (-1: free); the window covers blocks windowFirst_ .. windowFirst_ + N - 1.
     std::array<int32_t, RamBufferHandler::kMaxSlots> slotBlock_{};
     int32_t lastRequestedBlock_ = -1;
-    int32_t wanted_ = -1; // a block a view asked for and did not get: loaded first
-    int32_t wantedPosition_ = 0; // ... up to this position
-    std::chrono::steady_clock::time_point wantedLoadedAt_{};
-    int32_t waitingNumber_ = 0;
+    std::array<ViewRequest, kViews> requests_{};
+    int32_t waiters_ = 0; // requests waiting for the loader (GetPacket with wait set)
     int32_t windowFirst_ = 0;
     int32_t windowLast_ = -1;
     bool windowPlaced_ = false;
     // Counts every change of what the active index's positions mean (a new index, a filter
     // switch): a packet read for an older one is not stored.
     uint64_t generation_ = 0;
-    // A block whose packet could not be read is not loaded again until the index changes:
-    // the message comes once, not at every refresh.
-    int32_t failedBlock_ = -1;
-    uint64_t failedGeneration_ = 0;
+    // Blocks whose packet could not be read are not loaded again until the index changes or
+    // they gain packets: the message comes once, not at every refresh.
+    std::vector<FailedBlock> failed_;
+    // Positions 1 .. recorded_ have their record at their place in the disk buffer; a packet
+    // only broadcast is counted without one, and the records after it are out of place.
+    std::atomic<int32_t> recorded_{0};
+    // The loader thread lives as long as the store: it waits here for work.
     std::condition_variable loaderWake_;
+    bool loaderWoken_ = false;
+    bool loaderParked_ = false;
+    bool loaderEnd_ = false;
 
     mutable std::mutex indexMutex_;
     std::condition_variable handOff_;

@@ -6,11 +6,15 @@
 // loader will copy that packet: its block is placed in the window (the window slides or jumps
 // to it) and is loaded before any other. The loader picks its next packet afresh after every
 // copy, under the index mutex, so a view's request takes over at once from whatever it was
-// doing, including following a capture into the blocks still filling.
+// doing, including following a capture into the blocks still filling. The loader is one thread
+// for the life of the store: between stretches of work it waits on a condition variable, and
+// a view's request only notifies it. Views far apart take turns: the request that has waited
+// longest is served next.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
+#include "core/store/DiskBufferHandler.h"
 #include "core/store/DiskBufferReader.h"
 #include "core/store/PacketManager.h"
 #include "platform/MessageBox.h"
@@ -22,23 +26,30 @@ namespace {
 // away is read alone instead of with a run of records the filter did not take.
 constexpr int32_t kNearMatch = 16;
 
-// How long a packet loaded for a view keeps the window from jumping elsewhere before that
-// view has come for it: a few refreshes.
-constexpr auto kWantedHold = std::chrono::milliseconds(1000);
+// A request its view has not made again for this long is given up: the view has gone
+// elsewhere (hidden, closed) and never comes for the packet.
+constexpr auto kRequestHold = std::chrono::milliseconds(1000);
+
+// How long the waiting form of GetPacket waits for its packet.
+constexpr auto kWaitBound = std::chrono::seconds(5);
 
 } // namespace
 
 int32_t PacketManager::Readable() const
 {
     // A position is readable once counted: the filtered index counts its matches as it takes
-    // them, the all-packets index once the disk buffer counts the record.
-    return filterActive_ ? static_cast<int32_t>(matches_.size()) : disk_.Count();
+    // them (each one read from its record), the all-packets index once the disk buffer counts
+    // the record and it sits at its place.
+    if (filterActive_)
+        return static_cast<int32_t>(matches_.size());
+    return std::min(disk_.Count(), recorded_.load());
 }
 
-int PacketManager::GetPacket(int32_t n, int wait, PARSED_DATA* out)
+int PacketManager::GetPacket(int32_t n, int wait, PARSED_DATA* out, int view)
 {
     if (broadcastOnly_ || n < 1 || out == nullptr)
         return 0;
+    view = std::clamp(view, 0, kViews - 1);
     const int32_t k = K();
     const int32_t b = (n - 1) / k;
     std::unique_lock lock(indexMutex_);
@@ -48,38 +59,82 @@ int PacketManager::GetPacket(int32_t n, int wait, PARSED_DATA* out)
         platform::ShowMessageBox(platform::FormatText("Fatal error: Block information corrupted: Block number = %d", b));
         return 0;
     }
+    const auto now = std::chrono::steady_clock::now();
+    ViewRequest& mine = requests_[static_cast<size_t>(view)];
     if (Cached(index[b]) && n <= index[b].loaded) {
         if (b != lastRequestedBlock_) {
-            // Near an end of the window the block beyond it is loaded ahead of the views.
+            // Near an end of the window the block beyond it is loaded ahead of the views, in
+            // place of a block that no other view waits for.
             const bool nextComplete = b + 1 < static_cast<int32_t>(index.size()) && index[b + 1].filled == index[b + 1].last;
-            if (b == windowLast_ && b + 1 < static_cast<int32_t>(index.size()) && (!captureRunning_ || nextComplete))
-                SlideWindow(windowFirst_);
-            else if (b == windowFirst_ && windowFirst_ > 0)
-                SlideWindow(windowLast_);
+            if (b == windowLast_ && b + 1 < static_cast<int32_t>(index.size()) && (!captureRunning_ || nextComplete)) {
+                if (!OtherViewWants(view, windowFirst_, now))
+                    SlideWindow(windowFirst_);
+            } else if (b == windowFirst_ && windowFirst_ > 0) {
+                if (!OtherViewWants(view, windowLast_, now))
+                    SlideWindow(windowLast_);
+            }
             lastRequestedBlock_ = b;
         }
-        if (b == wanted_)
-            wanted_ = -1; // served: another view may have the window now
+        if (mine.block == b && n >= mine.position)
+            mine.block = -1; // served: the next view's turn
         return ram_.GetPacket(index[b].slot, n - index[b].first, out);
     }
-    // Not counted yet: nothing to load.
+    // Not counted yet, or without a record: nothing to load.
     if (n > Readable())
         return 0;
     lastRequestedBlock_ = b;
-    if (LoadWindow(b, n) == 0)
+    Ask(view, b, n, now);
+    if (LoadWindow(b, n, view, now) == 0)
         return 0;
     if (!wait)
         return 0;
     const uint64_t generation = generation_;
-    waitingNumber_ = n;
-    handOff_.wait(lock, [&] {
-        return generation_ != generation || !loader_.running || (Cached(Active()[b]) && n <= Active()[b].loaded);
-    });
-    waitingNumber_ = 0;
-    std::vector<BLOCK_INFO>& now = Active();
-    if (generation_ != generation || !Cached(now[b]) || n > now[b].loaded)
+    auto served = [&] { return Cached(Active()[b]) && n <= Active()[b].loaded; };
+    ++waiters_;
+    handOff_.wait_until(lock, now + kWaitBound,
+                        [&] { return generation_ != generation || loaderEnd_ || n >= FailedFrom(b) || served(); });
+    --waiters_;
+    if (generation_ != generation || !served())
         return 0;
-    return ram_.GetPacket(now[b].slot, n - now[b].first, out);
+    if (mine.block == b)
+        mine.block = -1;
+    std::vector<BLOCK_INFO>& current = Active();
+    return ram_.GetPacket(current[b].slot, n - current[b].first, out);
+}
+
+void PacketManager::Ask(int view, int32_t b, int32_t n, std::chrono::steady_clock::time_point now)
+{
+    ViewRequest& mine = requests_[static_cast<size_t>(view)];
+    // Asked again, the request keeps its place in the queue; a new one goes to its end.
+    if (mine.block != b)
+        mine.since = now;
+    mine.block = b;
+    mine.position = n;
+    mine.last = now;
+}
+
+int PacketManager::OldestRequest(std::chrono::steady_clock::time_point now) const
+{
+    int oldest = -1;
+    for (int view = 0; view < kViews; ++view) {
+        const ViewRequest& r = requests_[static_cast<size_t>(view)];
+        // A failed block would hold the window for nothing.
+        if (r.block < 0 || now - r.last >= kRequestHold || r.position >= FailedFrom(r.block))
+            continue;
+        if (oldest < 0 || r.since < requests_[static_cast<size_t>(oldest)].since)
+            oldest = view;
+    }
+    return oldest;
+}
+
+bool PacketManager::OtherViewWants(int view, int32_t block, std::chrono::steady_clock::time_point now) const
+{
+    for (int other = 0; other < kViews; ++other) {
+        const ViewRequest& r = requests_[static_cast<size_t>(other)];
+        if (other != view && r.block == block && now - r.last < kRequestHold)
+            return true;
+    }
+    return false;
 }
 
 void PacketManager::DropWindow()
@@ -93,8 +148,8 @@ void PacketManager::DropWindow()
     windowLast_ = -1;
     windowPlaced_ = false;
     lastRequestedBlock_ = -1;
-    wanted_ = -1;
-    failedBlock_ = -1;
+    requests_.fill(ViewRequest{});
+    failed_.clear();
     ++generation_;
     handOff_.notify_all();
 }
@@ -127,9 +182,26 @@ void PacketManager::ReleaseSlot(BLOCK_INFO& e)
     e.loaded = e.first - 1;
 }
 
-bool PacketManager::Failed(int32_t block) const
+int32_t PacketManager::FailedFrom(int32_t block) const
 {
-    return failedBlock_ == block && failedGeneration_ == generation_;
+    const std::vector<BLOCK_INFO>& index = Active();
+    for (const FailedBlock& f : failed_)
+        if (f.block == block && block < static_cast<int32_t>(index.size()) && index[block].filled == f.filled)
+            return f.position;
+    return INT32_MAX;
+}
+
+void PacketManager::MarkFailed(int32_t block, int32_t position)
+{
+    const int32_t filled = Active()[block].filled;
+    for (FailedBlock& f : failed_) {
+        if (f.block == block) {
+            f.filled = filled;
+            f.position = position;
+            return;
+        }
+    }
+    failed_.push_back(FailedBlock{block, filled, position});
 }
 
 void PacketManager::AssignSlot(int32_t block)
@@ -161,18 +233,22 @@ int PacketManager::SlideWindow(int32_t victim)
     return 1;
 }
 
-int PacketManager::LoadWindow(int32_t b, int32_t n)
+int PacketManager::LoadWindow(int32_t b, int32_t n, int view, std::chrono::steady_clock::time_point now)
 {
     const int32_t slots = ram_.BlockCount();
     if (slots <= 0)
         return 0;
     std::vector<BLOCK_INFO>& index = Active();
-    const bool outside = !windowPlaced_ || b < windowFirst_ || b > windowLast_;
-    // First come, first served: a jump waits until the packet another view is waiting for is
-    // in, so that two views far apart take turns instead of taking the window from each other.
-    if (outside && wanted_ >= 0 && wanted_ != b && WantedHeld())
+    if (n >= FailedFrom(b))
         return 0;
+    const bool outside = !windowPlaced_ || b < windowFirst_ || b > windowLast_;
     if (outside) {
+        // First come, first served: the window jumps for the request that has waited longest,
+        // and stays until its view has been served (or has stopped asking), so that views far
+        // apart take turns instead of taking the window from each other.
+        const int oldest = OldestRequest(now);
+        if (oldest >= 0 && oldest != view)
+            return 0;
         const int32_t e = static_cast<int32_t>(index.size());
         int32_t first;
         if (!windowPlaced_ && b < slots)
@@ -189,40 +265,18 @@ int PacketManager::LoadWindow(int32_t b, int32_t n)
     }
     if (!Cached(index[b]))
         return 0;
-    if (Failed(b))
-        return 0;
-    wanted_ = b;
-    wantedPosition_ = n;
     WakeLoader();
     return 1;
 }
 
-bool PacketManager::WantedToLoad() const
-{
-    const std::vector<BLOCK_INFO>& index = Active();
-    if (wanted_ < 0 || wanted_ >= static_cast<int32_t>(index.size()) || !Cached(index[wanted_]) || Failed(wanted_))
-        return false;
-    return index[wanted_].loaded < std::min(wantedPosition_, Readable());
-}
-
-bool PacketManager::WantedHeld() const
-{
-    // Loaded, the packet waits for its view's next request: for a while, since a view that
-    // has gone elsewhere never comes for it.
-    return WantedToLoad() || (wanted_ >= 0 && std::chrono::steady_clock::now() - wantedLoadedAt_ < kWantedHold);
-}
-
 void PacketManager::WakeLoader()
 {
-    if (loader_.running) {
-        loaderWake_.notify_one();
+    // While the loader is being stopped it takes no work.
+    if (loader_.stop)
         return;
-    }
-    // A loader that has ended holds no lock any more: it only has to return.
-    if (loader_.thread.joinable())
-        loader_.thread.join();
+    loaderWoken_ = true;
     loader_.running = true;
-    loader_.thread = std::thread(&PacketManager::BlockLoaderThread, this);
+    loaderWake_.notify_all();
 }
 
 bool PacketManager::NextLoad(LoadJob& job)
@@ -236,15 +290,26 @@ bool PacketManager::NextLoad(LoadJob& job)
             if (!Cached(index[block]))
                 AssignSlot(block);
     auto loadable = [&](int32_t block) {
-        if (block < 0 || block >= size || !Cached(index[block]) || Failed(block))
+        if (block < 0 || block >= size || !Cached(index[block]))
             return false;
+        // What comes before a position that could not be read is still loaded.
         const BLOCK_INFO& e = index[block];
-        return e.loaded < std::min(e.last, readable);
+        return e.loaded + 1 < FailedFrom(block) && e.loaded < std::min(e.last, readable);
     };
+    // The request that has waited longest first, up to its position.
     int32_t chosen = -1;
-    if (WantedToLoad() && loadable(wanted_)) {
-        chosen = wanted_;
-    } else {
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::steady_clock::time_point* since = nullptr;
+    for (const ViewRequest& r : requests_) {
+        if (r.block < 0 || now - r.last >= kRequestHold || !loadable(r.block) ||
+            index[r.block].loaded >= std::min(r.position, readable))
+            continue;
+        if (since == nullptr || r.since < *since) {
+            chosen = r.block;
+            since = &r.since;
+        }
+    }
+    if (chosen < 0) {
         // The rest of the window, nearest the views first.
         const int32_t centre = std::max(lastRequestedBlock_, 0);
         int32_t best = 0;
@@ -296,8 +361,6 @@ int PacketManager::StoreLoadedPacket(const LoadJob& job, const PARSED_DATA& pars
     if (ram_.StorePacket(e.slot, job.position - e.first, &parsed) == 0)
         return 0;
     UpdateBlockLoading(e);
-    if (job.block == wanted_ && e.loaded == wantedPosition_)
-        wantedLoadedAt_ = std::chrono::steady_clock::now();
     return 1;
 }
 
@@ -306,23 +369,43 @@ void PacketManager::UpdateBlockLoading(BLOCK_INFO& e)
     ++e.loaded;
     if (e.loaded == e.last || e.loaded == Readable())
         e.state = BLOCK_CACHED;
-    if (waitingNumber_ != 0)
+    if (waiters_ != 0)
         handOff_.notify_all();
 }
 
 void PacketManager::BlockLoaderThread()
 {
+    std::unique_lock lock(indexMutex_);
+    for (;;) {
+        loaderParked_ = true;
+        loaderWake_.wait(lock, [this] { return loaderEnd_ || (loaderWoken_ && !loader_.stop); });
+        loaderParked_ = false;
+        if (loaderEnd_)
+            break;
+        LoadWhileWork(lock);
+        loader_.running = false;
+        handOff_.notify_all();
+    }
+    loader_.running = false;
+    handOff_.notify_all();
+}
+
+void PacketManager::LoadWhileWork(std::unique_lock<std::mutex>& lock)
+{
     PARSED_DATA packet{};
     std::vector<char> fields(parsedLength_);
     packet.fieldBuffer = fields.data();
+    std::vector<uint8_t> record(disk_.RecordLength());
+    // A reader for this stretch only: the disk buffer may be made anew while the loader waits.
     DiskBufferReader reader(disk_);
     int32_t previous = -kNearMatch - 1;
-    std::unique_lock lock(indexMutex_);
-    while (!loader_.stop) {
+    while (!loader_.stop && !loaderEnd_) {
+        // What woke the loader is seen by this look.
+        loaderWoken_ = false;
         LoadJob job;
         if (!NextLoad(job)) {
             if (!WindowCanGrow())
-                break;
+                return;
             // Following a capture or a scan: look again when packets may have come, or at once
             // when a view asks.
             loaderWake_.wait_for(lock, std::chrono::milliseconds(100));
@@ -330,30 +413,59 @@ void PacketManager::BlockLoaderThread()
         }
         const bool alone = filterActive_ && job.disk - previous > kNearMatch;
         lock.unlock();
-        const int read = alone ? disk_.ReadPacket(job.disk, &packet) : reader.ReadPacket(job.disk, &packet);
+        // 1 read, 0 not there to read, -1 failed (error: the system's error number).
+        int error = 0;
+        int read;
+        if (alone) {
+            read = disk_.ReadRecords(job.disk, 1, record.data(), &error) == 1 ? 1 : -1;
+            if (read == 1)
+                DiskBufferHandler::UnpackPacket(record.data(), disk_.RecordLength(), disk_.HeaderLength(), &packet);
+        } else {
+            read = reader.TryReadPacket(job.disk, &packet, &error);
+        }
         previous = job.disk;
         lock.lock();
-        // A read that failed was told once, by the read, and a packet the cache refuses would be
-        // refused again: the block waits for a new index instead of failing at every refresh.
-        if ((read == 0 || StoreLoadedPacket(job, packet) == 0) && job.generation == generation_) {
-            failedBlock_ = job.block;
-            failedGeneration_ = generation_;
+        // A packet that could not be read or that the cache refuses would fail again: the
+        // block waits for new packets or a new index instead of failing at every refresh, and
+        // a failed read is told once for the block.
+        bool tell = read < 0;
+        if ((read != 1 || StoreLoadedPacket(job, packet) == 0) && job.generation == generation_) {
+            tell = tell && FailedFrom(job.block) == INT32_MAX;
+            MarkFailed(job.block, job.position);
+            handOff_.notify_all();
+        }
+        if (tell) {
+            lock.unlock();
+            DiskBufferHandler::ReportPacketReadFailure(error);
+            lock.lock();
         }
     }
-    loader_.running = false;
-    handOff_.notify_all();
 }
 
 void PacketManager::StopLoader()
 {
-    {
-        std::lock_guard lock(indexMutex_);
-        loader_.stop = true;
+    std::unique_lock lock(indexMutex_);
+    loader_.stop = true;
+    if (loaderParked_) {
+        // A wake-up it has not taken yet is dropped with the work it was for.
+        loaderWoken_ = false;
+        loader_.running = false;
     }
     loaderWake_.notify_all();
+    handOff_.wait(lock, [this] { return !loader_.running; });
+    loader_.stop = false;
+}
+
+void PacketManager::EndLoader()
+{
+    {
+        std::lock_guard lock(indexMutex_);
+        loaderEnd_ = true;
+    }
+    loaderWake_.notify_all();
+    handOff_.notify_all();
     if (loader_.thread.joinable())
         loader_.thread.join();
-    loader_.stop = false;
 }
 
 int PacketManager::ReloadCurrentBlock()

@@ -118,7 +118,7 @@ void CPacketDetailsPnl::ShowPacketDetails(CPacketListCtrl* list, PacketManager* 
         return;
     PARSED_DATA parsed{};
     parsed.fieldBuffer = fields.data();
-    if (store->GetPacket(n, 0, &parsed) == 0)
+    if (store->GetPacket(n, 0, &parsed, PacketManager::kDetailsView) == 0)
         return;
 
     if (parsed.status != 0) {

@@ -496,7 +496,7 @@ void CPacketTimeLineCtrl::paintEvent(QPaintEvent*)
     int i = firstPacket_;
     if (store_ != nullptr && packet_.fieldBuffer != nullptr) {
         for (int x = kNameWidth; i < n && x < width; ++i, x += kColumnPitch) {
-            if (store_->GetPacket(i + 1, 0, &packet_) == 0)
+            if (store_->GetPacket(i + 1, 0, &packet_, PacketManager::kTimeLineView) == 0)
                 break;
             if (packet_.status != 0) {
                 painter.fillRect(QRect(x, kRowHeight + 3, kMarkWidth, kMarkHeight), ColorFromColorRef(kErrorColour));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/host/PluginHandler.h"
 #include "core/store/PacketManager.h"
@@ -24,6 +25,17 @@ inline bool SetUpStore(PacketManager& store, PluginHandler* host, uint16_t rawLe
         return false;
     store.Reset();
     return store.Disk().IsOpen();
+}
+
+// Has the store copy its newest packet into the cache, and every one before it in its block,
+// and waits until its loader is done: a view that follows the newest packets then finds them
+// on hand instead of meeting the loader half-way. False when it is not served.
+inline bool CacheNewest(PacketManager& store)
+{
+    std::vector<char> fields(store.ParsedLength() + 1);
+    PARSED_DATA packet{};
+    packet.fieldBuffer = fields.data();
+    return store.GetPacket(store.GetPacketCount(0), 1, &packet) == 1 && store.WaitForLoader(10000);
 }
 
 } // namespace testsupport

@@ -464,6 +464,7 @@ TEST_F(PacketListTest, AutoScrollFollowsTheNewestUntilTheUserScrollsByHand)
     QSignalSpy stopped(list.get(), &CPacketListCtrl::autoScrollStopped);
     list->SetAutoScroll(true);
     AddMany(30, {0, 0, 0, 0, 0, {{7, "x"}}});
+    ASSERT_TRUE(testsupport::CacheNewest(store));
     list->UpdateScrollBars();
     list->AutoScrollStep();
     EXPECT_EQ(list->TopRow(), 24);
@@ -472,6 +473,7 @@ TEST_F(PacketListTest, AutoScrollFollowsTheNewestUntilTheUserScrollsByHand)
     Wheel(*list, -120);
     EXPECT_TRUE(list->AutoScroll());
     AddMany(10, {0, 0, 0, 0, 0, {{7, "x"}}});
+    ASSERT_TRUE(testsupport::CacheNewest(store));
     list->UpdateScrollBars();
     list->AutoScrollStep();
     EXPECT_EQ(list->TopRow(), 34);

@@ -400,6 +400,7 @@ TEST_F(TimeLineTest, TheListsAutoScrollStepMovesTheViewAndKeepsAutoScrollOn)
 {
     for (int i = 0; i < 300; ++i)
         Add({});
+    ASSERT_TRUE(testsupport::CacheNewest(store));
     list->UpdateScrollBars();
     view->UpdateScrollBars();
     list->SetAutoScroll(true);
