@@ -2,6 +2,7 @@
 // real Halyard plug-in and real files.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/host/PacketFilter.h"
@@ -880,4 +882,62 @@ TEST(DataFileSave, AnotherUsersLinkInASharedFolderIsNotFollowed)
     fs::create_symlink(victim, shared / "mine.pld");
     ASSERT_TRUE(s.store.SaveToFile((shared / "mine.pld").string(), &error)) << error;
     EXPECT_EQ(fs::file_size(victim), 3u * (1 + s.store.RawLength()));
+}
+
+// Keeps the calling thread, and the threads it starts, on the one core it runs on: the
+// buffer's writer then falls behind the file reader, and a stop's flush meets a reader waiting
+// for room in the writer's queue.
+namespace {
+class OneCore {
+public:
+    OneCore()
+    {
+        sched_getaffinity(0, sizeof saved_, &saved_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneCore() { sched_setaffinity(0, sizeof saved_, &saved_); }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+
+private:
+    cpu_set_t saved_{};
+};
+} // namespace
+
+// A stop (a pause, a refused start) while a data file is read flushes the buffer under the
+// reader: the read still finishes, with every packet of the file stored in order.
+TEST(DataFile, StopsWhileAFileIsReadLetTheReadFinish)
+{
+    OneCore oneCore;
+    TempFolder folder;
+    FileStore s(folder, "a");
+    constexpr int32_t kRecords = 100000;
+    const std::string big = folder.Write("big.pld", GenericFile(kRecords, s.host.RawLength(), 7));
+    std::mt19937 random(29);
+    for (int turn = 0; turn < 20; ++turn) {
+        SCOPED_TRACE(turn);
+        testsupport::Watchdog watchdog("stops while a data file is read", std::chrono::seconds(60));
+        platform::WindowMessageRecorder messages;
+        ASSERT_EQ(s.store.OpenFile(big, kWindow, true, "Generic", 0), 1);
+        const uint64_t serial = s.store.FileReader()->Serial();
+        while (s.store.FileReader()->Running()) {
+            s.store.Stop(1);
+            for (uint32_t yields = random() % 8; yields > 0; --yields)
+                std::this_thread::yield();
+        }
+        ASSERT_TRUE(messages.WaitFor(platform::WM_FILE_READ_DONE, kTimeoutMs));
+        EXPECT_EQ(messages.Messages().at(0).wParam, serial);
+        ASSERT_EQ(s.store.DeleteFileReader(serial), 1);
+        ASSERT_EQ(s.store.GetPacketCount(0), kRecords);
+        std::vector<uint8_t> record(s.store.RecordLength());
+        for (int32_t n = 1; n <= kRecords; ++n) {
+            ASSERT_EQ(s.store.GetParsedData(n, record.data()), 1) << n;
+            uint32_t number = 0;
+            std::memcpy(&number, record.data(), sizeof number);
+            ASSERT_EQ(number, static_cast<uint32_t>(n) + 6) << n;
+        }
+    }
 }
