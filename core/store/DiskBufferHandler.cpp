@@ -212,6 +212,9 @@ int DiskBufferHandler::WriteOldestBatch()
     if (!WriteAll(fd_, oldest.Data(), oldest.Size(), fullStart_))
         return errno;
     OldestWritten();
+    // A thread waiting for room in the queue hears of it from here too: the writer, which
+    // would have told it, finds nothing left to write.
+    writerIdle_.notify_all();
     return 0;
 }
 

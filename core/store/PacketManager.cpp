@@ -662,7 +662,9 @@ bool PacketManager::SaveToFile(const std::string& path, std::string* error)
 
 bool PacketManager::WriteDataFile(const std::string& path, std::string& failure)
 {
-    const int32_t count = disk_.Count();
+    // Positions counted while the capture only broadcast have no record, nor have the ones
+    // after them at their places: the file gets the packets the buffer holds by position.
+    const int32_t count = std::min(disk_.Count(), recorded_.load());
     if (count == 0) {
         failure = "No packets in buffer";
         return false;

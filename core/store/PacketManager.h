@@ -83,7 +83,7 @@ public:
     int GetParsedData(int32_t n, uint8_t* destination);
 
     // Writes every stored packet (with a filter active, every passing one) as a data-file
-    // record of 1 + H bytes. The records go to a temporary file beside path, which replaces
+    // record of 1 + H bytes; positions only broadcast, which have no record, are left out. The records go to a temporary file beside path, which replaces
     // path only once every byte is on disk: on failure path is as it was and false comes back
     // with the reason (with the system's text) in *error, or in a message box when error is
     // nullptr.

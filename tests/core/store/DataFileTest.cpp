@@ -2,6 +2,7 @@
 // real Halyard plug-in and real files.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/host/PacketFilter.h"
@@ -94,11 +96,11 @@ public:
                                             folder.Path().string() + "/" + name, 4));
     }
 
-    void Add(const std::vector<uint8_t>& payload, uint8_t status)
+    void Add(const std::vector<uint8_t>& payload, uint8_t status, int broadcastOnly = 0)
     {
         auto rec = MakeGenericRecord(0, 3200ull * (store.GetPacketCount(0) + 1), payload, 0xC0, status,
                                      store.RawLength());
-        ASSERT_EQ(store.AddPacket(rec.data(), 1, 10 + static_cast<int>(payload.size()) + 2, 0), 1);
+        ASSERT_EQ(store.AddPacket(rec.data(), 1, 10 + static_cast<int>(payload.size()) + 2, broadcastOnly), 1);
     }
 
     // Opens the file, waits for the reader's message and hands it back as the window does.
@@ -318,6 +320,68 @@ TEST(DataFile, FilteredSaveWritesOnlyPassingPackets)
     EXPECT_EQ(fs::file_size(folder / "none.pld"), 0u);
     EXPECT_TRUE(boxes.Texts().empty());
     s.store.FilterOff();
+}
+
+// A capture continued with "Broadcast only" counts packets it never writes to the buffer: a
+// save writes the packets the buffer holds (with a filter, the passing ones) and leaves those
+// positions out, instead of failing at the first of them.
+TEST(DataFileSave, PositionsOnlyBroadcastAreLeftOut)
+{
+    platform::MessageBoxRecorder boxes;
+    TempFolder folder;
+    FileStore s(folder, "a");
+    constexpr int32_t kStored = 30;
+    for (int i = 0; i < kStored; ++i)
+        s.Add({static_cast<uint8_t>(i), 1, 2}, static_cast<uint8_t>(i % 2 ? 0x85 : 0x05));
+    s.store.Stop(1);
+    ASSERT_EQ(s.store.Restart(0), 1);
+    for (int i = 0; i < 20; ++i)
+        s.Add({static_cast<uint8_t>(i), 3, 4}, 0x85, 1);
+    s.store.Stop(1);
+    ASSERT_EQ(s.store.GetPacketCount(0), kStored + 20);
+
+    const auto ok = testsupport::FieldFilter(s.host.ParsedLength(), kCrcField, "OK");
+    struct Case {
+        const char* what;
+        PacketFilter* filter;
+        std::vector<int32_t> saved; // the store's packets the file holds, in order
+    };
+    std::vector<int32_t> all, passing;
+    for (int32_t n = 1; n <= kStored; ++n) {
+        all.push_back(n);
+        if (n % 2 == 0)
+            passing.push_back(n); // the good CRCs
+    }
+    const std::vector<Case> cases = {{"no filter", nullptr, all}, {"a filter", ok.get(), passing}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.filter != nullptr) {
+            s.store.SetFilter(c.filter);
+            ASSERT_TRUE(s.store.WaitForScan(kTimeoutMs));
+        }
+        const std::string path = folder / "saved.pld";
+        std::string error;
+        ASSERT_TRUE(s.store.SaveToFile(path, &error)) << error;
+        EXPECT_EQ(fs::file_size(path), c.saved.size() * (1u + s.host.RawLength()));
+        if (c.filter != nullptr)
+            s.store.FilterOff();
+
+        FileStore copy(folder, "b");
+        ASSERT_TRUE(copy.Open(path));
+        ASSERT_EQ(copy.store.GetPacketCount(0), static_cast<int32_t>(c.saved.size()));
+        for (size_t i = 0; i < c.saved.size(); ++i)
+            EXPECT_EQ(copy.Raw(static_cast<int32_t>(i) + 1), s.Raw(c.saved[i])) << c.saved[i];
+    }
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
+
+    // Nothing but broadcast positions: nothing to save, and the file is not made.
+    FileStore broadcast(folder, "c");
+    for (int i = 0; i < 5; ++i)
+        broadcast.Add({static_cast<uint8_t>(i)}, 0x85, 1);
+    std::string error;
+    EXPECT_FALSE(broadcast.store.SaveToFile(folder / "none.pld", &error));
+    EXPECT_EQ(error, "No packets in buffer");
+    EXPECT_FALSE(fs::exists(folder / "none.pld"));
 }
 
 // A save that fails leaves the file that was there byte for byte, and no temporary file.
@@ -818,4 +882,62 @@ TEST(DataFileSave, AnotherUsersLinkInASharedFolderIsNotFollowed)
     fs::create_symlink(victim, shared / "mine.pld");
     ASSERT_TRUE(s.store.SaveToFile((shared / "mine.pld").string(), &error)) << error;
     EXPECT_EQ(fs::file_size(victim), 3u * (1 + s.store.RawLength()));
+}
+
+// Keeps the calling thread, and the threads it starts, on the one core it runs on: the
+// buffer's writer then falls behind the file reader, and a stop's flush meets a reader waiting
+// for room in the writer's queue.
+namespace {
+class OneCore {
+public:
+    OneCore()
+    {
+        sched_getaffinity(0, sizeof saved_, &saved_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneCore() { sched_setaffinity(0, sizeof saved_, &saved_); }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+
+private:
+    cpu_set_t saved_{};
+};
+} // namespace
+
+// A stop (a pause, a refused start) while a data file is read flushes the buffer under the
+// reader: the read still finishes, with every packet of the file stored in order.
+TEST(DataFile, StopsWhileAFileIsReadLetTheReadFinish)
+{
+    OneCore oneCore;
+    TempFolder folder;
+    FileStore s(folder, "a");
+    constexpr int32_t kRecords = 100000;
+    const std::string big = folder.Write("big.pld", GenericFile(kRecords, s.host.RawLength(), 7));
+    std::mt19937 random(29);
+    for (int turn = 0; turn < 20; ++turn) {
+        SCOPED_TRACE(turn);
+        testsupport::Watchdog watchdog("stops while a data file is read", std::chrono::seconds(60));
+        platform::WindowMessageRecorder messages;
+        ASSERT_EQ(s.store.OpenFile(big, kWindow, true, "Generic", 0), 1);
+        const uint64_t serial = s.store.FileReader()->Serial();
+        while (s.store.FileReader()->Running()) {
+            s.store.Stop(1);
+            for (uint32_t yields = random() % 8; yields > 0; --yields)
+                std::this_thread::yield();
+        }
+        ASSERT_TRUE(messages.WaitFor(platform::WM_FILE_READ_DONE, kTimeoutMs));
+        EXPECT_EQ(messages.Messages().at(0).wParam, serial);
+        ASSERT_EQ(s.store.DeleteFileReader(serial), 1);
+        ASSERT_EQ(s.store.GetPacketCount(0), kRecords);
+        std::vector<uint8_t> record(s.store.RecordLength());
+        for (int32_t n = 1; n <= kRecords; ++n) {
+            ASSERT_EQ(s.store.GetParsedData(n, record.data()), 1) << n;
+            uint32_t number = 0;
+            std::memcpy(&number, record.data(), sizeof number);
+            ASSERT_EQ(number, static_cast<uint32_t>(n) + 6) << n;
+        }
+    }
 }
