@@ -25,6 +25,14 @@ std::string SystemText(int error)
     return std::strerror(error);
 }
 
+// A folder's path without the '/' it may end with: a link is then looked at, not followed.
+std::string WithoutTrailingSlash(std::string path)
+{
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 // A refusal's text to the caller who takes it (failure), else into a message box.
 void ReportError(const std::string& text, std::string* failure)
 {
@@ -631,25 +639,17 @@ std::string DiskBufferHandler::TemporaryFolder()
     const char* value = std::getenv("TMPDIR");
     if (value == nullptr || *value == '\0')
         return OwnFolder("/tmp");
-    std::string folder = value;
-    while (!folder.empty() && folder.back() == '/')
-        folder.pop_back();
-    return folder + '/';
+    return WithoutTrailingSlash(value) + '/';
 }
 
 std::string DiskBufferHandler::OwnFolder(const std::string& base)
 {
-    std::string folder = base;
-    while (!folder.empty() && folder.back() == '/')
-        folder.pop_back();
-    return folder + "/pelagor-" + std::to_string(geteuid()) + '/';
+    return WithoutTrailingSlash(base) + "/pelagor-" + std::to_string(geteuid()) + '/';
 }
 
 bool DiskBufferHandler::MakeOwnFolder(const std::string& folder, std::string* failure)
 {
-    std::string path = folder;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
+    const std::string path = WithoutTrailingSlash(folder);
     const char* reason = nullptr;
     int error = 0;
     struct stat info {};

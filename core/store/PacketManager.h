@@ -83,10 +83,10 @@ public:
     int GetParsedData(int32_t n, uint8_t* destination);
 
     // Writes every stored packet (with a filter active, every passing one) as a data-file
-    // record of 1 + H bytes; positions only broadcast, which have no record, are left out. The records go to a temporary file beside path, which replaces
-    // path only once every byte is on disk: on failure path is as it was and false comes back
-    // with the reason (with the system's text) in *error, or in a message box when error is
-    // nullptr.
+    // record of 1 + H bytes; positions only broadcast, which have no record, are left out. The
+    // records go to a temporary file beside path, which replaces path only once every byte is
+    // on disk: on failure path is as it was and false comes back with the reason (with the
+    // system's text) in *error, or in a message box when error is nullptr.
     bool SaveToFile(const std::string& path, std::string* error = nullptr);
     // Empties the store, sizes it for records of blockSize bytes (0: the plug-in's H) and
     // starts reading the data file; WM_FILE_READ_DONE goes to window at the end, with the

@@ -28,7 +28,6 @@ bool NeedsLeadingBackslash(const std::string& name)
            (name[0] == '$' && name.size() > 1 && name[1] == '!');
 }
 
-
 } // namespace
 
 std::string RegisterFileWriter::CheckRow(const TAB_RADIO_SETTINGS_REC& row)
