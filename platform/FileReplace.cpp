@@ -128,7 +128,7 @@ int CreateTemporaryBeside(const std::string& target, size_t stemLimit, std::stri
     for (int attempt = 0; attempt < kTemporaryAttempts && fd < 0; ++attempt) {
         *temporary = FormatText("%s.%s.tmp-%ld-%u", folder.c_str(), stem.c_str(), static_cast<long>(::getpid()),
                                 counter.fetch_add(1));
-        fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temporary->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             break;
     }

@@ -21,8 +21,9 @@ int CloseChecked(int fd);
 std::string ResolveLinkTarget(const std::string& path, std::string* refusal);
 
 // Creates a new file ".<name>.tmp-<pid>-<n>" in target's folder, name being at most stemLimit
-// characters of target's file name, with mode 0666 less the umask. The descriptor, or -1 with
-// errno set; *temporary names the file.
+// characters of target's file name, open for reading and writing with mode 0600: no one else
+// may open it whatever it comes to hold. The descriptor, or -1 with errno set; *temporary
+// names the file.
 int CreateTemporaryBeside(const std::string& target, size_t stemLimit, std::string* temporary);
 
 } // namespace platform

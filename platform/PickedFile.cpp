@@ -11,18 +11,6 @@ namespace platform {
 
 namespace {
 
-// "" for a file of a kind this use may open; else what it is, in the system's words' style.
-std::string Refusal(mode_t mode, bool writing)
-{
-    if (S_ISREG(mode) || S_ISDIR(mode) || (writing && S_ISCHR(mode)))
-        return std::string();
-    if (S_ISFIFO(mode))
-        return "Is a named pipe (FIFO), not a file";
-    if (S_ISSOCK(mode))
-        return "Is a socket, not a file";
-    return "Is a device, not a file";
-}
-
 int Fail(std::string* reason, int error, const std::string& refusal)
 {
     if (reason != nullptr)
@@ -33,13 +21,24 @@ int Fail(std::string* reason, int error, const std::string& refusal)
 
 } // namespace
 
+std::string PickedFileRefusal(mode_t mode, bool writing)
+{
+    if (S_ISREG(mode) || S_ISDIR(mode) || (writing && S_ISCHR(mode)))
+        return std::string();
+    if (S_ISFIFO(mode))
+        return "Is a named pipe (FIFO), not a file";
+    if (S_ISSOCK(mode))
+        return "Is a socket, not a file";
+    return "Is a device, not a file";
+}
+
 int OpenPickedFile(const std::string& path, int flags, std::string* reason)
 {
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
     // Looked at before opening too: opening some devices already does something.
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
-        const std::string refusal = Refusal(info.st_mode, writing);
+        const std::string refusal = PickedFileRefusal(info.st_mode, writing);
         if (!refusal.empty())
             return Fail(reason, 0, refusal);
     }
@@ -48,7 +47,7 @@ int OpenPickedFile(const std::string& path, int flags, std::string* reason)
         const int error = errno;
         // A socket, or a FIFO nobody reads, gives ENXIO: say what the name is instead.
         if (error == ENXIO && ::stat(path.c_str(), &info) == 0)
-            return Fail(reason, error, Refusal(info.st_mode, false));
+            return Fail(reason, error, PickedFileRefusal(info.st_mode, false));
         return Fail(reason, error, std::string());
     }
     // What was opened counts, should the name have changed meanwhile.
@@ -57,7 +56,7 @@ int OpenPickedFile(const std::string& path, int flags, std::string* reason)
         ::close(fd);
         return Fail(reason, error, std::string());
     }
-    const std::string refusal = Refusal(info.st_mode, writing);
+    const std::string refusal = PickedFileRefusal(info.st_mode, writing);
     if (S_ISDIR(info.st_mode) || !refusal.empty()) {
         ::close(fd);
         return Fail(reason, refusal.empty() ? EISDIR : 0, refusal);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 // Files that a user names in a file dialog, on the command line or in a list: whatever the
@@ -13,5 +15,9 @@ namespace platform {
 // The descriptor (blocking again, close-on-exec), or -1 with *reason saying why: the
 // system's text with errno set, or for a refused kind of file its description with errno 0.
 int OpenPickedFile(const std::string& path, int flags, std::string* reason);
+
+// "" for a kind of file that OpenPickedFile opens (a folder counts, it fails on its own);
+// else what it is, as OpenPickedFile says it.
+std::string PickedFileRefusal(mode_t mode, bool writing);
 
 } // namespace platform

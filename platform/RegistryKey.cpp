@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/FileReplace.h"
 #include "platform/RegistryFile.h"
+#include "platform/ReplacingFile.h"
 
 namespace platform {
 
@@ -157,26 +157,22 @@ private:
 };
 
 // Readers see the old file or the new one, never half of one; a failure leaves the old one and no
-// temporary file.
+// temporary file. The user's own link to a key file is written through and stays, as for data
+// files.
 RegistryStatus ReplaceKeyFile(const std::string& file, const std::string& text)
 {
-    const size_t slash = file.rfind('/');
-    std::string temporary = file.substr(0, slash + 1) + "." + file.substr(slash + 1) + ".tmp-XXXXXX";
-    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.Valid())
-        return FromErrno(errno, kRegistryCantWrite);
-    RegistryStatus status = kRegistryOk;
-    if (const int error = WriteAll(fd.Get(), text.data(), text.size()); error != 0)
-        status = FromErrno(error, kRegistryCantWrite);
-    if (status == kRegistryOk && ::fsync(fd.Get()) != 0)
-        status = FromErrno(errno, kRegistryCantWrite);
-    if (!fd.Close() && status == kRegistryOk)
-        status = FromErrno(errno, kRegistryCantWrite);
-    if (status == kRegistryOk && ::rename(temporary.c_str(), file.c_str()) != 0)
-        status = FromErrno(errno, kRegistryCantWrite);
-    if (status != kRegistryOk)
-        ::unlink(temporary.c_str());
-    return status;
+    ReplacingFile replacing;
+    if (replacing.Open(file, 0600, ReplacingFile::Unreplaceable::Refuse) && replacing.Write(text.data(), text.size()) && replacing.Commit())
+        return kRegistryOk;
+    switch (replacing.GetFailure()) {
+    case ReplacingFile::Failure::Refused:
+        return kRegistryAccessDenied;
+    case ReplacingFile::Failure::NoName:
+    case ReplacingFile::Failure::Folder:
+        return kRegistryCantWrite;
+    default:
+        return FromErrno(replacing.Error(), kRegistryCantWrite);
+    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -11,8 +14,16 @@ namespace platform {
 // link may be followed (ResolveLinkTarget); a character device (/dev/null) is written
 // directly, as there is nothing to rename over it. A failed or abandoned file leaves the
 // target as it was and no temporary file behind.
+// The temporary file is the user's alone until it is whole; it then takes the target's mode
+// and owner, or a new file's mode. The name is opened once, without following a link, and
+// what was opened decides, so a name swapped after the check never redirects the bytes.
+// Where no temporary file can be made beside the target (a read-only folder) or it cannot
+// take the target's place (another user's file in a sticky folder), a target the user may
+// write is written in place, unless the caller wants it whole or not at all.
 class ReplacingFile {
 public:
+    enum class Unreplaceable { WriteInPlace, Refuse };
+
     enum class Failure {
         None,
         NoName,   // the path names no file: empty, or ending in '/'
@@ -28,7 +39,9 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    bool Open(const std::string& path);
+    // newFileMode: a new file's mode, less the umask.
+    bool Open(const std::string& path, mode_t newFileMode = 0666,
+              Unreplaceable unreplaceable = Unreplaceable::WriteInPlace);
     bool Write(const void* data, size_t length);
     // Puts the file in place.
     bool Commit();
@@ -39,14 +52,26 @@ public:
     std::string Reason() const;
 
 private:
+    enum class Way { Replace, Device, InPlace };
+
     bool Fail(Failure failure, int error);
+    bool Refuse(std::string refusal);
+    // Opens target_ as it stands: false when it was refused or failed, *again when a link
+    // appeared there and the path must be checked again.
+    bool OpenTarget(bool* again);
+    bool MakeTemporary(mode_t newFileMode);
+    bool CopyIntoTarget(int from);
     void Discard();
 
     std::string target_;
     std::string temporary_;
     std::string refusal_;
-    int fd_ = -1;
-    bool device_ = false;
+    int fd_ = -1;       // where the bytes go
+    int targetFd_ = -1; // the regular file at the target, while it is replaced
+    struct stat targetStat_ {};
+    Way way_ = Way::Replace;
+    Unreplaceable unreplaceable_ = Unreplaceable::WriteInPlace;
+    mode_t mode_ = 0; // the temporary's once it is whole
     Failure failure_ = Failure::None;
     int error_ = 0;
 };

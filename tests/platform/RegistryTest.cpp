@@ -492,6 +492,30 @@ TEST_F(RegistryStore, WritesLeaveNoTemporaryFile)
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
+// Settings kept elsewhere (a repository of the user's files) through a link of the user's own:
+// a change goes to the linked file and the link stays.
+TEST_F(RegistryStore, OwnLinkToAKeyFileIsWrittenThrough)
+{
+    RegistryKey key;
+    ASSERT_EQ(key.Create(root_, kSettings), kRegistryOk);
+    ASSERT_EQ(key.SetDword("v", 1), kRegistryOk);
+    const fs::path kept = folder_.Path() / "dotfiles/pelagor/settings.key";
+    fs::create_directories(kept.parent_path());
+    fs::rename(key.FilePath(), kept);
+    fs::create_symlink(kept, key.FilePath());
+
+    ASSERT_EQ(key.SetDword("v", 2), kRegistryOk);
+    ASSERT_EQ(key.SetString("name", "linked"), kRegistryOk);
+    EXPECT_TRUE(fs::is_symlink(key.FilePath())) << "the link stays";
+    uint32_t value = 0;
+    EXPECT_EQ(key.QueryDword("v", value), kRegistryOk);
+    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(ReadText(kept.string()), "# Pelagor registry key \"Software\\\\Korvath\\\\Pelagor\\\\Settings\"\n"
+                                      "dword \"v\" 0x00000002\n"
+                                      "sz \"name\" 7 \"linked\"\n");
+    EXPECT_FALSE(HasTemporaryFile(folder_.Path()));
+}
+
 TEST_F(RegistryStore, UnchangedValueIsNotRewritten)
 {
     RegistryKey key;

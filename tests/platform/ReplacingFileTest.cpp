@@ -44,101 +44,141 @@ std::string Refusal(const fs::path& link)
     return link.string() + " is another user's link in a shared folder: it is not followed";
 }
 
-TEST(ReplacingFile, FollowsLinksInSharedFoldersOnlyWhereTheKernelWould)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root can plant a link as another user";
-    TempFolder folder;
-    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
-    const fs::path victim = folder.Write("home/notes.txt", "the victim's notes\n");
-    const fs::path victimFolder = folder.Path() / "home";
-    const fs::path shared = testsupport::MakeSharedFolder(folder.Path(), "tmp");
-    const fs::path theirs = testsupport::MakeSharedFolder(folder.Path(), "theirs");
-    ASSERT_EQ(::chown(theirs.c_str(), testsupport::kOtherUser, testsupport::kOtherUser), 0);
-    const fs::path ownerOnly = testsupport::MakeSharedFolder(folder.Path(), "sticky-755", 01755);
-    const fs::path notSticky = testsupport::MakeSharedFolder(folder.Path(), "open-777", 0777);
-
+// The folders of the link cases: a private home with the victim's file, and shared folders.
+class LinkedSaves : public ::testing::Test {
+protected:
     struct Case {
         const char* label;
         std::function<fs::path()> plant; // the path a save is given
         std::string refusal;             // empty: followed to victim
         fs::path target;                 // what is replaced when followed
     };
-    const std::vector<Case> cases = {
-        {"another user's link in a sticky folder all may write to",
+
+    void SetUp() override
+    {
+        ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
+        victim_ = folder_.Write("home/notes.txt", "the victim's notes\n");
+        victimFolder_ = folder_.Path() / "home";
+        shared_ = testsupport::MakeSharedFolder(folder_.Path(), "tmp");
+        theirs_ = testsupport::MakeSharedFolder(folder_.Path(), "theirs");
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(theirs_.c_str(), testsupport::kOtherUser, testsupport::kOtherUser), 0);
+        }
+        ownerOnly_ = testsupport::MakeSharedFolder(folder_.Path(), "sticky-755", 01755);
+        notSticky_ = testsupport::MakeSharedFolder(folder_.Path(), "open-777", 0777);
+    }
+
+    // Another user's link where this process may give one away (root); else this user's, for
+    // the cases where whose link it is does not matter.
+    static void PlantLink(const fs::path& path, const fs::path& target)
+    {
+        if (::geteuid() == 0)
+            EXPECT_TRUE(testsupport::PlantLinkAsOtherUser(path, target));
+        else
+            fs::create_symlink(target, path);
+    }
+
+    void Run(const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            std::ofstream(victim_, std::ios::binary | std::ios::trunc) << "the victim's notes\n";
+            const fs::path path = c.plant();
+            std::string refusal;
+            const std::string target = platform::ResolveLinkTarget(path.string(), &refusal);
+            EXPECT_EQ(refusal, c.refusal);
+            EXPECT_EQ(target, c.refusal.empty() ? c.target.string() : std::string());
+
+            const std::set<std::string> before = Entries(folder_.Path());
+            platform::ReplacingFile file;
+            const bool written = file.Open(path.string()) && file.Write("capture", 7) && file.Commit();
+            EXPECT_EQ(written, c.refusal.empty());
+            if (c.refusal.empty()) {
+                EXPECT_EQ(Bytes(victim_), "capture");
+                EXPECT_TRUE(fs::is_symlink(path)) << "the link stays";
+            } else {
+                EXPECT_EQ(file.GetFailure(), platform::ReplacingFile::Failure::Refused);
+                EXPECT_EQ(file.Reason(), c.refusal);
+                EXPECT_EQ(Bytes(victim_), "the victim's notes\n");
+                EXPECT_FALSE(fs::exists(victimFolder_ / "new.txt"));
+            }
+            EXPECT_EQ(Entries(folder_.Path()), before) << "a file was left or removed";
+        }
+    }
+
+    TempFolder folder_;
+    fs::path victim_;
+    fs::path victimFolder_;
+    fs::path shared_;
+    fs::path theirs_;
+    fs::path ownerOnly_;
+    fs::path notSticky_;
+};
+
+// Links that are followed whoever made them: run by any user.
+TEST_F(LinkedSaves, FollowsLinksWhereTheKernelWould)
+{
+    Run({
+        {"this user's own link in a shared sticky folder",
          [&] {
-             EXPECT_TRUE(testsupport::PlantLinkAsOtherUser(shared / "run1.pld", victim));
-             return shared / "run1.pld";
+             fs::create_symlink(victim_, shared_ / "mine.pld");
+             return shared_ / "mine.pld";
          },
-         Refusal(shared / "run1.pld"), {}},
-        {"this user's own link there",
-         [&] {
-             fs::create_symlink(victim, shared / "mine.pld");
-             return shared / "mine.pld";
-         },
-         "", victim},
+         "", victim_},
         {"the folder owner's link",
          [&] {
-             EXPECT_TRUE(testsupport::PlantLinkAsOtherUser(theirs / "run1.pld", victim));
-             return theirs / "run1.pld";
+             PlantLink(theirs_ / "run1.pld", victim_);
+             return theirs_ / "run1.pld";
          },
-         "", victim},
+         "", victim_},
         {"a sticky folder only its owner may write to",
          [&] {
-             EXPECT_TRUE(testsupport::PlantLinkAsOtherUser(ownerOnly / "run1.pld", victim));
-             return ownerOnly / "run1.pld";
+             PlantLink(ownerOnly_ / "run1.pld", victim_);
+             return ownerOnly_ / "run1.pld";
          },
-         "", victim},
+         "", victim_},
         {"a folder all may write to that is not sticky",
          [&] {
-             EXPECT_TRUE(testsupport::PlantLinkAsOtherUser(notSticky / "run1.pld", victim));
-             return notSticky / "run1.pld";
+             PlantLink(notSticky_ / "run1.pld", victim_);
+             return notSticky_ / "run1.pld";
          },
-         "", victim},
+         "", victim_},
+    });
+}
+
+// Links that must belong to another user: only root may give one away.
+TEST_F(LinkedSaves, RefusesAnotherUsersLinkInASharedFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a link that belongs to another user: only root can make one (run as root, "
+                        "e.g. in a container); the links any user makes are in FollowsLinksWhereTheKernelWould";
+    Run({
+        {"another user's link in a sticky folder all may write to",
+         [&] {
+             PlantLink(shared_ / "run1.pld", victim_);
+             return shared_ / "run1.pld";
+         },
+         Refusal(shared_ / "run1.pld"), {}},
         {"this user's link leading on to another user's link",
          [&] {
-             EXPECT_TRUE(testsupport::PlantLinkAsOtherUser(shared / "hop.pld", victim));
-             fs::create_symlink(shared / "hop.pld", folder.Path() / "chain.pld");
-             return folder.Path() / "chain.pld";
+             PlantLink(shared_ / "hop.pld", victim_);
+             fs::create_symlink(shared_ / "hop.pld", folder_.Path() / "chain.pld");
+             return folder_.Path() / "chain.pld";
          },
-         Refusal(shared / "hop.pld"), {}},
+         Refusal(shared_ / "hop.pld"), {}},
         {"another user's link to a folder on the way",
          [&] {
-             EXPECT_TRUE(testsupport::PlantLinkAsOtherUser(shared / "dir", victimFolder));
-             return shared / "dir/notes.txt";
+             PlantLink(shared_ / "dir", victimFolder_);
+             return shared_ / "dir/notes.txt";
          },
-         Refusal(shared / "dir"), {}},
+         Refusal(shared_ / "dir"), {}},
         {"another user's dangling link",
          [&] {
-             EXPECT_TRUE(testsupport::PlantLinkAsOtherUser(shared / "dangling.pld", victimFolder / "new.txt"));
-             return shared / "dangling.pld";
+             PlantLink(shared_ / "dangling.pld", victimFolder_ / "new.txt");
+             return shared_ / "dangling.pld";
          },
-         Refusal(shared / "dangling.pld"), {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        std::ofstream(victim, std::ios::binary | std::ios::trunc) << "the victim's notes\n";
-        const fs::path path = c.plant();
-        std::string refusal;
-        const std::string target = platform::ResolveLinkTarget(path.string(), &refusal);
-        EXPECT_EQ(refusal, c.refusal);
-        EXPECT_EQ(target, c.refusal.empty() ? c.target.string() : std::string());
-
-        const std::set<std::string> before = Entries(folder.Path());
-        platform::ReplacingFile file;
-        const bool written = file.Open(path.string()) && file.Write("capture", 7) && file.Commit();
-        EXPECT_EQ(written, c.refusal.empty());
-        if (c.refusal.empty()) {
-            EXPECT_EQ(Bytes(victim), "capture");
-            EXPECT_TRUE(fs::is_symlink(path)) << "the link stays";
-        } else {
-            EXPECT_EQ(file.GetFailure(), platform::ReplacingFile::Failure::Refused);
-            EXPECT_EQ(file.Reason(), c.refusal);
-            EXPECT_EQ(Bytes(victim), "the victim's notes\n");
-            EXPECT_FALSE(fs::exists(victimFolder / "new.txt"));
-        }
-        EXPECT_EQ(Entries(folder.Path()), before) << "a file was left or removed";
-    }
+         Refusal(shared_ / "dangling.pld"), {}},
+    });
 }
 
 // Links a user made for themselves work as they did, wherever they point.
@@ -164,7 +204,10 @@ TEST(ReplacingFile, OwnLinksAreWrittenThrough)
     fs::create_symlink(folder.Path() / "loop-a", folder.Path() / "loop-b");
     platform::ReplacingFile file;
     const bool written = file.Open((folder.Path() / "loop-a").string()) && file.Write("x", 1) && file.Commit();
-    (void)written; // replacing the link itself is as good as refusing
+    // The link itself is replaced, as a dangling one is; its partner stays.
+    EXPECT_TRUE(written) << file.Reason();
+    EXPECT_FALSE(fs::is_symlink(folder.Path() / "loop-a"));
+    EXPECT_EQ(Bytes(folder.Path() / "loop-a"), "x");
     EXPECT_TRUE(fs::is_symlink(folder.Path() / "loop-b"));
 }
 

@@ -1,0 +1,337 @@
+// Saves raced by another local account: a process of uid 65534 watching the save's folder or
+// swapping its name in a shared sticky folder while this user saves, thousands of times.
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/ReplacingFile.h"
+#include "tests/support/OtherAccount.h"
+#include "tests/support/SharedFolder.h"
+#include "tests/support/SmallTmpfs.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ReplacingFile;
+using testsupport::OtherAccount;
+using testsupport::TempFolder;
+
+constexpr uid_t kAttacker = testsupport::kOtherUser;
+
+std::string Bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Save(const fs::path& path, const std::string& bytes)
+{
+    ReplacingFile file;
+    return file.Open(path.string()) && file.Write(bytes.data(), bytes.size()) && file.Commit();
+}
+
+// A count both sides of a fork see.
+class SharedCount {
+public:
+    SharedCount()
+        : count_(static_cast<std::atomic<int>*>(
+              ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)))
+    {
+        new (count_) std::atomic<int>(0);
+    }
+    ~SharedCount() { ::munmap(count_, sizeof(std::atomic<int>)); }
+    SharedCount(const SharedCount&) = delete;
+    SharedCount& operator=(const SharedCount&) = delete;
+
+    std::atomic<int>& operator*() { return *count_; }
+
+private:
+    std::atomic<int>* count_;
+};
+
+// A racer's short pause of varying length: flips at a steady pace may fall into step with the
+// saves and always show them the same thing.
+void Pause(unsigned& seed)
+{
+    seed = seed * 1103515245u + 12345u;
+    for (unsigned spin = (seed >> 16) % 256; spin > 0; --spin)
+        asm volatile("");
+}
+
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+// A folder others may look into, with a shared sticky folder in it. In memory where it can be
+// mounted: thousands of saves each wait for the disk otherwise.
+class RaceFolders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::string need = OtherAccount::Unavailable(); !need.empty())
+            GTEST_SKIP() << "another account races the save: " << need;
+        base_ = memory_.Mounted() ? fs::path(memory_.Folder()) : folder_.Path();
+        ASSERT_EQ(::chmod(base_.c_str(), 0755), 0);
+        shared_ = testsupport::MakeSharedFolder(base_, "tmp");
+    }
+
+    // Waits until the racer says it is running, so no save goes unraced.
+    static void AwaitReady(int readEnd)
+    {
+        char ready = 0;
+        ASSERT_EQ(::read(readEnd, &ready, 1), 1);
+        ::close(readEnd);
+    }
+
+    TempFolder folder_;
+    testsupport::SmallTmpfs memory_{size_t{64} << 20};
+    fs::path base_;
+    fs::path shared_;
+};
+
+// Another user watching the folder opens each temporary file as it appears: the temporary is
+// the user's alone until it is whole, whatever the umask.
+TEST_F(RaceFolders, NoOtherUserOpensTheTemporaryFile)
+{
+    struct Case {
+        const char* label;
+        mode_t umask;
+        int access;
+    };
+    for (const Case& c : {Case{"reading, umask 022", 022, O_RDONLY}, Case{"writing, umask 000", 0, O_RDWR}}) {
+        SCOPED_TRACE(c.label);
+        const ScopedUmask mask(c.umask);
+        const fs::path folder = base_ / "saves";
+        fs::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        const fs::path target = folder / "private.pld";
+        std::ofstream(target) << "old";
+        ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+
+        SharedCount opened;
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t watcher = OtherAccount(kAttacker).Start([&] {
+            const int watch = ::inotify_init1(0);
+            if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0)
+                return 1;
+            (void)!::write(ready[1], "r", 1);
+            alignas(inotify_event) char events[64 * (sizeof(inotify_event) + NAME_MAX + 1)];
+            while (true) {
+                const ssize_t got = ::read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < got;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                    const int fd = ::open((folder / event->name).c_str(), c.access | O_NONBLOCK);
+                    if (fd >= 0) {
+                        ++*opened;
+                        ::close(fd);
+                    }
+                }
+            }
+        });
+        ASSERT_GT(watcher, 0);
+        ::close(ready[1]);
+        AwaitReady(ready[0]);
+        const std::string bytes(4096, 'n');
+        constexpr int kSaves = 5000;
+        int saved = 0;
+        for (int i = 0; i < kSaves; ++i)
+            saved += Save(target, bytes) ? 1 : 0;
+        OtherAccount::Stop(watcher);
+        EXPECT_EQ(saved, kSaves);
+        EXPECT_EQ((*opened).load(), 0) << "temporaries the other user opened, of " << kSaves << " saves";
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, 0600u);
+        EXPECT_EQ(Bytes(target), bytes);
+        fs::remove_all(folder);
+    }
+}
+
+// Another user flips the save's name in a shared sticky folder between a FIFO (refused when
+// checked) and a link to the user's private file: the private file is never written.
+TEST_F(RaceFolders, ANameSwappedAfterTheCheckIsNeverWrittenThrough)
+{
+    const std::string privateBytes = "the user's private notes\n";
+    const fs::path home = base_ / "home";
+    fs::create_directory(home);
+    const fs::path victim = home / "private.txt";
+    std::ofstream(victim) << privateBytes;
+    const fs::path name = shared_ / "run.pld";
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t swapper = OtherAccount(kAttacker).Start([&] {
+        const fs::path fifo = shared_ / ".fifo";
+        const fs::path link = shared_ / ".link";
+        (void)!::write(ready[1], "r", 1);
+        // A file of the user's that a save put at the name stays there until the user removes it.
+        unsigned seed = 1;
+        while (true) {
+            Pause(seed);
+            ::mkfifo(fifo.c_str(), 0666);
+            ::rename(fifo.c_str(), name.c_str());
+            ::symlink(victim.c_str(), link.c_str());
+            ::rename(link.c_str(), name.c_str());
+        }
+        return 0;
+    });
+    ASSERT_GT(swapper, 0);
+    ::close(ready[1]);
+    AwaitReady(ready[0]);
+    constexpr int kSaves = 20000;
+    int redirected = 0;
+    for (int i = 0; i < kSaves; ++i) {
+        if (Save(name, "capture data") && Bytes(victim) != privateBytes) {
+            ++redirected;
+            std::ofstream(victim, std::ios::trunc) << privateBytes;
+        }
+        struct stat landed {};
+        if (::lstat(name.c_str(), &landed) == 0 && landed.st_uid == ::geteuid())
+            ::unlink(name.c_str());
+    }
+    OtherAccount::Stop(swapper);
+    EXPECT_EQ(redirected, 0) << "of " << kSaves << " saves wrote the private file";
+    EXPECT_EQ(Bytes(victim), privateBytes);
+}
+
+// Another user plants a link to a file of theirs, mode 0777, at the name of a new save and
+// takes it away again: the new file is the user's and has a new file's mode.
+TEST_F(RaceFolders, ANewSaveNeverTakesAPlantedLinksModeOrOwner)
+{
+    const ScopedUmask mask(022);
+    const fs::path theirs = shared_ / "theirs.pld";
+    const fs::path name = shared_ / "new.pld";
+    ASSERT_EQ(OtherAccount(kAttacker).Run([&] {
+        const int fd = ::open(theirs.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0777);
+        return fd >= 0 && ::fchmod(fd, 0777) == 0 && ::close(fd) == 0 ? 0 : 1;
+    }),
+              0);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t planter = OtherAccount(kAttacker).Start([&] {
+        (void)!::write(ready[1], "r", 1);
+        unsigned seed = 1;
+        while (true) {
+            Pause(seed);
+            ::symlink(theirs.c_str(), name.c_str());
+            ::unlink(name.c_str());
+        }
+        return 0;
+    });
+    ASSERT_GT(planter, 0);
+    ::close(ready[1]);
+    AwaitReady(ready[0]);
+    int lent = 0;
+    int saved = 0;
+    for (int i = 0; i < 20000; ++i) {
+        ::unlink(name.c_str());
+        if (!Save(name, "capture data"))
+            continue;
+        ++saved;
+        struct stat made {};
+        if (::lstat(name.c_str(), &made) == 0 && S_ISREG(made.st_mode) &&
+            ((made.st_mode & 07777) != 0644 || made.st_uid != ::geteuid()))
+            ++lent;
+    }
+    OtherAccount::Stop(planter);
+    EXPECT_GT(saved, 0);
+    EXPECT_EQ(lent, 0) << "of " << saved << " new saves took the planted file's mode or owner";
+    struct stat planted {};
+    ASSERT_EQ(::stat(theirs.c_str(), &planted), 0);
+    EXPECT_EQ(planted.st_size, 0) << "the other user's file was written";
+}
+
+// Where nothing can take the file's place but the user may write the file itself, it is
+// written in place, through no link, and no temporary stays; a read-only file stays refused.
+TEST(ReplacingFileInPlace, WritableFileThatCannotBeReplaced)
+{
+    if (const std::string need = OtherAccount::Unavailable(); !need.empty())
+        GTEST_SKIP() << "the saver must be bound by permissions, and a second account own a file: " << need;
+    constexpr uid_t kSaver = 4242; // an ordinary account: no entry in the user list is needed
+    constexpr uid_t kOwner = 4243;
+    struct Case {
+        const char* label;
+        mode_t folderMode;
+        uid_t folderOwner;
+        mode_t fileMode;
+        uid_t fileOwner;
+        bool saved;
+        ReplacingFile::Failure failure;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"the user's writable file in a read-only folder of theirs", 0555, kSaver, 0644, kSaver, true,
+         ReplacingFile::Failure::None, ""},
+        {"another user's writable file in a shared sticky folder", 01777, 0, 0666, kOwner, true,
+         ReplacingFile::Failure::None, ""},
+        {"the user's read-only file in a folder of theirs", 0755, kSaver, 0444, kSaver, false,
+         ReplacingFile::Failure::Open, "Permission denied"},
+        {"another user's read-only file in a shared sticky folder", 01777, 0, 0644, kOwner, false,
+         ReplacingFile::Failure::Open, "Permission denied"},
+    };
+    TempFolder root;
+    ASSERT_EQ(::chmod(root.Path().c_str(), 0755), 0);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path folder = root.Path() / std::to_string(++n);
+        fs::create_directory(folder);
+        const fs::path target = folder / "set.prs";
+        std::ofstream(target) << "old register set, longer than the new one\n";
+        ASSERT_EQ(::chown(target.c_str(), c.fileOwner, c.fileOwner), 0);
+        ASSERT_EQ(::chmod(target.c_str(), c.fileMode), 0);
+        ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+        const int result = OtherAccount(kSaver).Run([&] {
+            ReplacingFile file;
+            const bool saved = file.Open(target.string()) && file.Write("new set\n", 8) && file.Commit();
+            if (saved != c.saved || file.GetFailure() != c.failure || (!saved && file.Reason() != c.reason)) {
+                std::fprintf(stderr, "%s: saved %d, failure %d, %s\n", c.label, saved,
+                             static_cast<int>(file.GetFailure()), file.Reason().c_str());
+                return 1;
+            }
+            return 0;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(Bytes(target), c.saved ? "new set\n" : "old register set, longer than the new one\n");
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+        EXPECT_EQ(after.st_uid, c.fileOwner);
+        EXPECT_EQ(after.st_mode & 07777, c.fileMode);
+        std::set<std::string> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder))
+            names.insert(e.path().filename().string());
+        EXPECT_EQ(names, std::set<std::string>{"set.prs"}) << "a temporary file stayed";
+    }
+}
+
+} // namespace
