@@ -11,6 +11,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -268,70 +269,96 @@ TEST_F(RaceFolders, ANewSaveNeverTakesAPlantedLinksModeOrOwner)
 
 // Where nothing can take the file's place but the user may write the file itself, it is
 // written in place, through no link, and no temporary stays; a read-only file stays refused.
-TEST(ReplacingFileInPlace, WritableFileThatCannotBeReplaced)
-{
-    if (const std::string need = OtherAccount::Unavailable(); !need.empty())
-        GTEST_SKIP() << "the saver must be bound by permissions, and a second account own a file: " << need;
-    constexpr uid_t kSaver = 4242; // an ordinary account: no entry in the user list is needed
-    constexpr uid_t kOwner = 4243;
+// Root is bound by no permission: it saves as an ordinary account (no entry in the user list
+// is needed); any other user saves as themselves.
+class InPlaceSaves : public ::testing::Test {
+protected:
+    static constexpr uid_t kOrdinary = 4242;
+    static constexpr uid_t kOwner = 4243; // another user's file
+
     struct Case {
         const char* label;
         mode_t folderMode;
-        uid_t folderOwner;
+        bool sharedFolder; // root's, else the saver's
         mode_t fileMode;
-        uid_t fileOwner;
+        bool othersFile; // kOwner's, else the saver's
         bool saved;
-        ReplacingFile::Failure failure;
-        const char* reason;
+        const char* reason; // of the refusal
     };
-    const std::vector<Case> cases = {
-        {"the user's writable file in a read-only folder of theirs", 0555, kSaver, 0644, kSaver, true,
-         ReplacingFile::Failure::None, ""},
-        {"another user's writable file in a shared sticky folder", 01777, 0, 0666, kOwner, true,
-         ReplacingFile::Failure::None, ""},
-        {"the user's read-only file in a folder of theirs", 0755, kSaver, 0444, kSaver, false,
-         ReplacingFile::Failure::Open, "Permission denied"},
-        {"another user's read-only file in a shared sticky folder", 01777, 0, 0644, kOwner, false,
-         ReplacingFile::Failure::Open, "Permission denied"},
-    };
-    TempFolder root;
-    ASSERT_EQ(::chmod(root.Path().c_str(), 0755), 0);
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const fs::path folder = root.Path() / std::to_string(++n);
-        fs::create_directory(folder);
-        const fs::path target = folder / "set.prs";
-        std::ofstream(target) << "old register set, longer than the new one\n";
-        ASSERT_EQ(::chown(target.c_str(), c.fileOwner, c.fileOwner), 0);
-        ASSERT_EQ(::chmod(target.c_str(), c.fileMode), 0);
-        ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
-        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
-        struct stat before {};
-        ASSERT_EQ(::stat(target.c_str(), &before), 0);
 
-        const int result = OtherAccount(kSaver).Run([&] {
-            ReplacingFile file;
-            const bool saved = file.Open(target.string()) && file.Write("new set\n", 8) && file.Commit();
-            if (saved != c.saved || file.GetFailure() != c.failure || (!saved && file.Reason() != c.reason)) {
-                std::fprintf(stderr, "%s: saved %d, failure %d, %s\n", c.label, saved,
-                             static_cast<int>(file.GetFailure()), file.Reason().c_str());
-                return 1;
-            }
-            return 0;
-        });
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(Bytes(target), c.saved ? "new set\n" : "old register set, longer than the new one\n");
-        struct stat after {};
-        ASSERT_EQ(::stat(target.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
-        EXPECT_EQ(after.st_uid, c.fileOwner);
-        EXPECT_EQ(after.st_mode & 07777, c.fileMode);
-        std::set<std::string> names;
-        for (const fs::directory_entry& e : fs::directory_iterator(folder))
-            names.insert(e.path().filename().string());
-        EXPECT_EQ(names, std::set<std::string>{"set.prs"}) << "a temporary file stayed";
+    static uid_t Saver() { return ::geteuid() == 0 ? kOrdinary : ::geteuid(); }
+
+    static int SaveAs(const std::function<int()>& save)
+    {
+        return ::geteuid() == 0 ? OtherAccount(kOrdinary).Run(save) : save();
     }
+
+    void Run(const std::vector<Case>& cases)
+    {
+        ASSERT_EQ(::chmod(root_.Path().c_str(), 0755), 0);
+        int n = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            const fs::path folder = root_.Path() / std::to_string(++n);
+            fs::create_directory(folder);
+            const fs::path target = folder / "set.prs";
+            const std::string old = "old register set, longer than the new one\n";
+            std::ofstream(target) << old;
+            const uid_t owner = c.othersFile ? kOwner : Saver();
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::chown(target.c_str(), owner, owner), 0);
+                ASSERT_EQ(::chown(folder.c_str(), c.sharedFolder ? 0 : Saver(), c.sharedFolder ? 0 : Saver()), 0);
+            }
+            ASSERT_EQ(::chmod(target.c_str(), c.fileMode), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+            struct stat before {};
+            ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+            const int result = SaveAs([&] {
+                ReplacingFile file;
+                const bool saved = file.Open(target.string()) && file.Write("new set\n", 8) && file.Commit();
+                const auto expected = c.saved ? ReplacingFile::Failure::None : ReplacingFile::Failure::Open;
+                if (saved != c.saved || file.GetFailure() != expected || (!saved && file.Reason() != c.reason)) {
+                    std::fprintf(stderr, "%s: saved %d, failure %d, %s\n", c.label, saved,
+                                 static_cast<int>(file.GetFailure()), file.Reason().c_str());
+                    return 1;
+                }
+                return 0;
+            });
+            ::chmod(folder.c_str(), 0755); // for the clean-up
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(Bytes(target), c.saved ? "new set\n" : old);
+            struct stat after {};
+            ASSERT_EQ(::stat(target.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+            EXPECT_EQ(after.st_uid, owner);
+            EXPECT_EQ(after.st_mode & 07777, c.fileMode);
+            std::set<std::string> names;
+            for (const fs::directory_entry& e : fs::directory_iterator(folder))
+                names.insert(e.path().filename().string());
+            EXPECT_EQ(names, std::set<std::string>{"set.prs"}) << "a temporary file stayed";
+        }
+    }
+
+    TempFolder root_;
+};
+
+TEST_F(InPlaceSaves, TheUsersFileInAReadOnlyFolder)
+{
+    Run({
+        {"a writable file", 0555, false, 0644, false, true, ""},
+        {"a read-only file in a folder the user may write", 0755, false, 0444, false, false, "Permission denied"},
+    });
+}
+
+TEST_F(InPlaceSaves, AnotherUsersFileInASharedStickyFolder)
+{
+    if (const std::string need = OtherAccount::Unavailable(); !need.empty())
+        GTEST_SKIP() << "needs a file of another user's: " << need;
+    Run({
+        {"a writable file", 01777, true, 0666, true, true, ""},
+        {"a read-only file", 01777, true, 0644, true, false, "Permission denied"},
+    });
 }
 
 } // namespace
