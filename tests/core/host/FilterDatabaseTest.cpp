@@ -695,19 +695,22 @@ TEST_F(FilterDatabaseSaveFailure, ReadOnlyPlaces)
     if (fs::is_directory("/proc/self"))
         ExpectFailure("/proc/self/f.pft", "Not able to open table: /proc/self/f.pft");
 
+    testsupport::TempFolder elsewhere;
+    std::string message;
+    ASSERT_TRUE(database_.Save(elsewhere / "f.pft", &message)) << message;
+    const std::string table = FileBytes(elsewhere / "f.pft");
     const std::string inFolder = folder_.Write("ro/f.pft", "[Old]\r\n");
     fs::permissions(folder_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
     const std::string lockedFile = folder_.Write("f.pft", "[Old]\r\n");
     fs::permissions(lockedFile, fs::perms::owner_read);
     ExpectAsUnprivileged(folder_.Path(), [&] {
-        std::string message;
-        bool ok = true;
-        // A file its owner made read-only is not replaced behind its back either.
-        for (const std::string& path : {inFolder, lockedFile}) {
-            ok = Report(!database_.Save(path, &message), "saved " + path) &&
-                 Report(message == "Not able to open table: " + path, message) &&
-                 Report(FileBytes(path) == "[Old]\r\n", "changed " + path) && ok;
-        }
+        // A writable file in a folder that takes no new file is written in place.
+        bool ok = Report(database_.Save(inFolder, &message), "not saved: " + message) &&
+                  Report(FileBytes(inFolder) == table, "not written " + inFolder);
+        // A file its owner made read-only is not replaced behind its back.
+        ok = Report(!database_.Save(lockedFile, &message), "saved " + lockedFile) &&
+             Report(message == "Not able to open table: " + lockedFile, message) &&
+             Report(FileBytes(lockedFile) == "[Old]\r\n", "changed " + lockedFile) && ok;
         return ok && Report(FolderEntries(folder_ / "ro") == Names{"f.pft"}, "left a file") &&
                Report(FolderEntries(folder_.Path()) == (Names{"f.pft", "ro"}), "left a file");
     });

@@ -450,14 +450,18 @@ TEST(DataFileSave, FailureKeepsTheOldFile)
               (std::vector<std::string>{"No packets in buffer", "Can't open file: No such file or directory"}));
 }
 
-TEST(DataFileSave, ReadOnlyFolderOrFileKeepsTheOldFile)
+TEST(DataFileSave, ReadOnlyFileKeptWritableFileInAReadOnlyFolderWrittenInPlace)
 {
     TempFolder folder;
     FileStore s(folder, "a");
     for (int i = 0; i < 5; ++i)
         s.Add({static_cast<uint8_t>(i), 2, 3}, 0x85);
+    const std::string saved = folder.Write("saved.pld", "");
+    ASSERT_TRUE(s.store.SaveToFile(saved));
+    const std::vector<uint8_t> capture = ReadAll(saved);
     ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0); // the other user must find the files
-    // In a folder nobody may write to, a file anybody may write to: the rename cannot happen.
+    // In a folder nobody may write to, a file anybody may write to: no rename can happen, the
+    // file is written in place.
     const std::string inLocked = folder.Write("locked/old.pld", "kept\n");
     ASSERT_EQ(::chmod(inLocked.c_str(), 0666), 0);
     ASSERT_EQ(::chmod((folder.Path() / "locked").c_str(), 0555), 0);
@@ -467,17 +471,18 @@ TEST(DataFileSave, ReadOnlyFolderOrFileKeepsTheOldFile)
     ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
 
     for (const std::string& path : {inLocked, locked}) {
-        const std::vector<uint8_t> before = ReadAll(path);
+        const bool writable = path == inLocked;
+        const std::vector<uint8_t> after = writable ? capture : ReadAll(path);
         const std::vector<std::string> entries = FolderEntries(fs::path(path).parent_path());
         ExpectAsUnprivileged([&] {
             std::string error;
-            const bool saved = s.store.SaveToFile(path, &error);
-            return Report(!saved, "saved " + path) &&
-                   Report(error == "Can't open file: Permission denied", "text: " + error) &&
-                   Report(ReadAll(path) == before, "old file changed") &&
+            const bool written = s.store.SaveToFile(path, &error);
+            return Report(written == writable, "saved " + path) &&
+                   Report(writable || error == "Can't open file: Permission denied", "text: " + error) &&
+                   Report(ReadAll(path) == after, "file's bytes") &&
                    Report(FolderEntries(fs::path(path).parent_path()) == entries, "folder changed");
         });
-        EXPECT_EQ(ReadAll(path), before) << path;
+        EXPECT_EQ(ReadAll(path), after) << path;
     }
     ::chmod((folder.Path() / "locked").c_str(), 0755);
 }
