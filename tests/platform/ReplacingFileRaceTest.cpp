@@ -85,15 +85,23 @@ private:
     mode_t previous_;
 };
 
-// A folder others may look into, with a shared sticky folder in it. In memory where it can be
-// mounted: thousands of saves each wait for the disk otherwise.
+// A folder others may look into, with a shared sticky folder in it. In memory: thousands of
+// saves each wait for the disk otherwise.
 class RaceFolders : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (const std::string need = OtherAccount::Unavailable(); !need.empty())
             GTEST_SKIP() << "another account races the save: " << need;
-        base_ = memory_.Mounted() ? fs::path(memory_.Folder()) : folder_.Path();
+        if (memory_.Mounted()) {
+            base_ = memory_.Folder();
+        } else {
+            std::string pattern = (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+                                  "pelagor-race-XXXXXX";
+            ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+            base_ = pattern;
+            made_ = base_;
+        }
         ASSERT_EQ(::chmod(base_.c_str(), 0755), 0);
         shared_ = testsupport::MakeSharedFolder(base_, "tmp");
     }
@@ -106,8 +114,16 @@ protected:
         ::close(readEnd);
     }
 
-    TempFolder folder_;
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!made_.empty())
+            fs::remove_all(made_, ignored);
+    }
+
+    // Root mounts a file system of its own; any user has the shared one in memory, if any.
     testsupport::SmallTmpfs memory_{size_t{64} << 20};
+    fs::path made_;
     fs::path base_;
     fs::path shared_;
 };
@@ -353,8 +369,9 @@ TEST_F(InPlaceSaves, TheUsersFileInAReadOnlyFolder)
 
 TEST_F(InPlaceSaves, AnotherUsersFileInASharedStickyFolder)
 {
-    if (const std::string need = OtherAccount::Unavailable(); !need.empty())
-        GTEST_SKIP() << "needs a file of another user's: " << need;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: a file of another user's in a sticky folder of a third (root's), saved by "
+                        "an ordinary user";
     Run({
         {"a writable file", 01777, true, 0666, true, true, ""},
         {"a read-only file", 01777, true, 0644, true, false, "Permission denied"},

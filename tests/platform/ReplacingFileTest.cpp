@@ -16,6 +16,7 @@
 
 #include "platform/FileReplace.h"
 #include "platform/ReplacingFile.h"
+#include "tests/support/OtherAccount.h"
 #include "tests/support/SharedFolder.h"
 #include "tests/support/TempFolder.h"
 
@@ -76,6 +77,18 @@ protected:
             EXPECT_TRUE(testsupport::PlantLinkAsOtherUser(path, target));
         else
             fs::create_symlink(target, path);
+    }
+
+    // Another user's link: given away by root, or made by an id of a user namespace.
+    static void PlantOthersLink(const fs::path& path, const fs::path& target)
+    {
+        if (::geteuid() == 0)
+            EXPECT_TRUE(testsupport::PlantLinkAsOtherUser(path, target));
+        else
+            EXPECT_EQ(testsupport::OtherAccount(testsupport::kOtherUser).Run([&] {
+                return ::symlink(target.c_str(), path.c_str()) == 0 ? 0 : 1;
+            }),
+                      0);
     }
 
     void Run(const std::vector<Case>& cases)
@@ -149,32 +162,32 @@ TEST_F(LinkedSaves, FollowsLinksWhereTheKernelWould)
 // Links that must belong to another user: only root may give one away.
 TEST_F(LinkedSaves, RefusesAnotherUsersLinkInASharedFolder)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs a link that belongs to another user: only root can make one (run as root, "
-                        "e.g. in a container); the links any user makes are in FollowsLinksWhereTheKernelWould";
+    if (const std::string need = testsupport::OtherAccount::Unavailable(); !need.empty())
+        GTEST_SKIP() << "another user's links: " << need
+                     << "; the links any user makes are in FollowsLinksWhereTheKernelWould";
     Run({
         {"another user's link in a sticky folder all may write to",
          [&] {
-             PlantLink(shared_ / "run1.pld", victim_);
+             PlantOthersLink(shared_ / "run1.pld", victim_);
              return shared_ / "run1.pld";
          },
          Refusal(shared_ / "run1.pld"), {}},
         {"this user's link leading on to another user's link",
          [&] {
-             PlantLink(shared_ / "hop.pld", victim_);
+             PlantOthersLink(shared_ / "hop.pld", victim_);
              fs::create_symlink(shared_ / "hop.pld", folder_.Path() / "chain.pld");
              return folder_.Path() / "chain.pld";
          },
          Refusal(shared_ / "hop.pld"), {}},
         {"another user's link to a folder on the way",
          [&] {
-             PlantLink(shared_ / "dir", victimFolder_);
+             PlantOthersLink(shared_ / "dir", victimFolder_);
              return shared_ / "dir/notes.txt";
          },
          Refusal(shared_ / "dir"), {}},
         {"another user's dangling link",
          [&] {
-             PlantLink(shared_ / "dangling.pld", victimFolder_ / "new.txt");
+             PlantOthersLink(shared_ / "dangling.pld", victimFolder_ / "new.txt");
              return shared_ / "dangling.pld";
          },
          Refusal(shared_ / "dangling.pld"), {}},

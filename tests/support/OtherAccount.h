@@ -9,7 +9,9 @@ namespace testsupport {
 
 // Another local account's process, as an attacker or a second user runs it: a forked child
 // that takes the account's user and group ids (no entry in the user list is needed) and runs a
-// callable, its exit status being the callable's result.
+// callable, its exit status being the callable's result. Without root the child takes an id of
+// this user's subordinate range instead (a user namespace mapped by newuidmap): the kernel
+// treats it as another user all the same, though its number is not the one asked for.
 class OtherAccount {
 public:
     explicit OtherAccount(uid_t uid) : OtherAccount(uid, static_cast<gid_t>(uid)) {}
