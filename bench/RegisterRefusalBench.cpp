@@ -43,7 +43,7 @@ int main(int argc, char** argv)
         std::string reason = error != nullptr ? error : "";
         for (char& c : reason)
             c = c == '\n' ? ' ' : c;
-        std::printf("%.0f GiB sparse: read %d, %zu rows, %.1f ms: %s\n", gib, read, table.Rows().size(), ms,
+        std::printf("%.0f GiB sparse: read %d, %zu rows, %.3f ms: %s\n", gib, read, table.Rows().size(), ms,
                     reason.c_str());
         failed += read == 0 && !reason.empty() ? 0 : 1;
         std::filesystem::remove(file);
