@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "core/store/FileCloser.h"
 #include "core/store/RecordBatch.h"
 #include "plugin/frame/ParsedData.h"
+
+struct stat;
 
 // The temporary file of fixed-size records that holds every stored packet of a run:
 // [raw record, H bytes][PARSED_DATA, 80 bytes][field records, P bytes], numbered from 1.

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/host/PluginHandler.h"
 #include "core/tables/TableFile.h"
@@ -453,7 +453,8 @@ int PelagorTable::LoadMnemonics()
     int lineNumber = 0;
     std::string line;
     std::string failure;
-    for (TableLineReader::Status status; failure.empty() && (status = lines.Next(&line)) != TableLineReader::Status::End;) {
+    TableLineReader::Status status;
+    while (failure.empty() && (status = lines.Next(&line)) != TableLineReader::Status::End) {
         ++lineNumber;
         if (status != TableLineReader::Status::Line) {
             failure = platform::FormatText("Error reading table %s.\nInvalid value on line %d\n%s", path.c_str(),

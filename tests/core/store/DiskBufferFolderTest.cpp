@@ -253,10 +253,9 @@ TEST_P(DiskBufferOwnFolder, IsMadeOrRefusedWithItsReason)
             EXPECT_EQ(info.st_mode & 07777, 0600u);
         } else {
             EXPECT_EQ(result, 0);
-            EXPECT_EQ(messages.Texts(),
-                      std::vector<std::string>{"Not able to use the folder " + folder + " for the temporary buffer: " +
-                                               c.reason +
-                                               "\nSet TMPDIR to a folder of your own to keep the buffer there instead."});
+            const std::string wayOut = "\nSet TMPDIR to a folder of your own to keep the buffer there instead.";
+            EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Not able to use the folder " + folder +
+                                                                 " for the temporary buffer: " + c.reason + wayOut});
             EXPECT_FALSE(fs::exists(elsewhere / BufferName())) << "a buffer made through the link";
             if (c.planted != Planted::File && c.planted != Planted::LinkToOwnFolder) {
                 // Another account's folder may hide its entries from this user: none is made.

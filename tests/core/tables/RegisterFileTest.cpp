@@ -331,7 +331,8 @@ TEST_F(RegisterFile, FilesBeyondTheBoundsAreRefusedWhenThatIsKnown)
         std::string error; // "%s" stands for the path
         size_t rows;
     } cases[] = {
-        {"sparse, 8 GiB", "", uint64_t{8} << 30, 0, "Not able to open table: %s\nthe file is larger than 67108864 bytes.", 0},
+        {"sparse, 8 GiB", "", uint64_t{8} << 30, 0,
+         "Not able to open table: %s\nthe file is larger than 67108864 bytes.", 0},
         {"sparse, one byte too many", "", PelagorTable::kMaxFileSize + 1, 0,
          "Not able to open table: %s\nthe file is larger than 67108864 bytes.", 0},
         {"NUL bytes only", std::string(4096, '\0'), 0, 0,

@@ -207,7 +207,8 @@ TEST(TagTableFile, FilesBeyondTheBoundsAreRefusedAndReadAsEmpty)
         uint64_t sparseSize;
         std::string message; // "%s" stands for the path
     } cases[] = {
-        {"NUL bytes", std::string(4096, '\0'), 0, "Error reading table %s.\nInvalid value on line 1\nthe line holds a NUL character."},
+        {"NUL bytes", std::string(4096, '\0'), 0,
+         "Error reading table %s.\nInvalid value on line 1\nthe line holds a NUL character."},
         {"a NUL in a key line", "Protocol_name=X\nPacket_length_raw_data=1" + std::string(1, '\0') + "\n", 0,
          "Error reading table %s.\nInvalid value on line 2\nthe line holds a NUL character."},
         {"a line far too long", "Protocol_name=" + std::string(TagTable::kMaxLineLength, 'x') + "\n", 0,

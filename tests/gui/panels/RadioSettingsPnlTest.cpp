@@ -927,7 +927,8 @@ TEST_F(RegisterPanel, HugeFilesAndFifosAreRefusedWithTheSetKept)
     boxes.clear();
     answers.push_back(fifo);
     panel->SaveRegisterFile();
-    EXPECT_EQ(Texts(), std::vector<std::string>{"Could not open file: " + fifo + ": Is a named pipe (FIFO), not a file"});
+    EXPECT_EQ(Texts(),
+              std::vector<std::string>{"Could not open file: " + fifo + ": Is a named pipe (FIFO), not a file"});
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
