@@ -68,7 +68,7 @@ bool PelagorIniFile::Read(const std::string& path)
     TableLineReader lines(file, kMaxLineLength, kMaxFileSize);
     std::string line;
     int lineNumber = 0;
-    TableLineReader::Status status;
+    TableLineReader::Status status = TableLineReader::Status::End;
     bool stopped = false;
     while (!stopped && (status = lines.Next(&line)) == TableLineReader::Status::Line) {
         ++lineNumber;

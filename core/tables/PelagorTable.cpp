@@ -453,7 +453,7 @@ int PelagorTable::LoadMnemonics()
     int lineNumber = 0;
     std::string line;
     std::string failure;
-    TableLineReader::Status status;
+    TableLineReader::Status status = TableLineReader::Status::End;
     while (failure.empty() && (status = lines.Next(&line)) != TableLineReader::Status::End) {
         ++lineNumber;
         if (status != TableLineReader::Status::Line) {

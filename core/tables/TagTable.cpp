@@ -21,7 +21,7 @@ int TagTable::Read(const std::string& path)
     TableLineReader lines(file, kMaxLineLength, kMaxFileSize);
     std::string line;
     int lineNumber = 0;
-    TableLineReader::Status status;
+    TableLineReader::Status status = TableLineReader::Status::End;
     while ((status = lines.Next(&line)) == TableLineReader::Status::Line) {
         ++lineNumber;
         TakeLine(line);
