@@ -1,5 +1,6 @@
-// Reading a register file far larger than a register set, as the register panel does: the
-// time and the most memory the process took. Usage: register_file_bench [megabytes]
+// Reading a register file far larger than a register set, as the register panel does (the read
+// stops at the first register beyond the set): the time and the most memory the process took.
+// Usage: register_file_bench [megabytes]
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,9 +38,10 @@ int main(int argc, char** argv)
     const int read = table.Read(kSetLimit);
     const double ms = benchsupport::Ms(benchsupport::Clock::now() - start);
     const long peak = benchsupport::PeakResidentKiB();
-    std::printf("%.0f MB, %zu registers: read %d, %zu held, %zu counted, %.0f ms, peak resident %ld KiB "
+    std::printf("%.0f MB, %zu registers: read %d, %zu held, %s, %.0f ms, peak resident %ld KiB "
                 "(%ld KiB before)\n",
-                megabytes, lines, read, table.Rows().size(), table.RowsInFile(), ms, peak, before);
+                megabytes, lines, read, table.Rows().size(), table.MoreRows() ? "more in the file" : "no more", ms,
+                peak, before);
     std::filesystem::remove_all(folder);
-    return read == 1 && table.RowsInFile() == lines ? 0 : 1;
+    return read == 1 && table.MoreRows() == (lines > kSetLimit) ? 0 : 1;
 }

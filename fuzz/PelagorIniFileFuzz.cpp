@@ -30,10 +30,17 @@ bool SameEntries(const std::vector<INI_DATA_REC>& a, const std::vector<INI_DATA_
     return true;
 }
 
+// A file that is no text within the table's bounds: a NUL byte, a line far too long.
+bool IsNoText(const std::string& text)
+{
+    return text.rfind("Error reading table ", 0) == 0 && text.find(".\nInvalid value on line ") != std::string::npos;
+}
+
 bool IsStop(const std::string& text)
 {
     return text == "Not able to find text for combobox" || text == "Not able to find parameters" ||
-           text == "Not able to find link to info string" || text == "Invalid tag for info string";
+           text == "Not able to find link to info string" || text == "Invalid tag for info string" ||
+           IsNoText(text);
 }
 
 bool HoldsNone(const std::string& text, const char* characters)
@@ -85,7 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(HoldsNone(entry.info, "\n\0\0"));
     }
 
-    if (input.find('\r') == std::string::npos) {
+    // A CR more a line can take a line past its bound.
+    const bool noText = !read.boxes.empty() && IsNoText(read.boxes.back());
+    if (input.find('\r') == std::string::npos && !noText) {
         std::string crlf;
         for (char c : input) {
             if (c == '\n')
@@ -93,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             crlf += c;
         }
         const Read windows = ReadTable(crlf);
+        if (!windows.boxes.empty() && IsNoText(windows.boxes.back()))
+            return 0;
         Check(windows.result == read.result);
         Check(SameEntries(windows.entries, read.entries));
         Check(windows.version == read.version);

@@ -89,7 +89,9 @@ void ReadEveryLine(size_t inputSize)
             break;
         Check(++lines <= inputSize + 1); // every line takes at least one byte
         if (result == PelagorTable::kLineRejected)
-            Check(std::strncmp(buffer, "Not able to convert ", 20) == 0);
+            Check(std::strncmp(buffer, "Not able to convert ", 20) == 0 ||
+                  std::strcmp(buffer, "the line holds a NUL character.") == 0 ||
+                  std::strcmp(buffer, "the line is longer than 4096 characters.") == 0);
         if (result == PelagorTable::kDirectiveLine)
             Check(buffer[0] == '$' && buffer[1] == '!' && std::strlen(buffer) <= PelagorTable::kMaxLineChars);
         if (result == PelagorTable::kRowRead) {

@@ -1,11 +1,11 @@
 #include "launcher/PelagorIniFile.h"
 
-#include <sys/stat.h>
-
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
+#include <utility>
 
+#include "core/tables/TableFile.h"
+#include "core/tables/TableLineReader.h"
 #include "platform/MessageBox.h"
 #include "platform/PathText.h"
 #include "platform/TextFormat.h"
@@ -42,32 +42,9 @@ bool QuotedText(const std::string& line, size_t from, bool notFirst, std::string
     return true;
 }
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
-// One line without its line end (LF, or CR LF as a Windows text file has it); a zero byte
-// ends the line's text as it would for the string functions.
-bool NextLine(FILE* file, std::string& line)
-{
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    const ssize_t length = getline(&buffer, &capacity, file);
-    if (length < 0) {
-        std::free(buffer);
-        return false;
-    }
-    line.assign(buffer, static_cast<size_t>(length));
-    std::free(buffer);
-    if (!line.empty() && line.back() == '\n') {
-        line.pop_back();
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-    }
-    if (const size_t zero = line.find('\0'); zero != std::string::npos)
-        line.resize(zero);
-    return true;
-}
+// Bounds no launcher table comes near: a file past them is no such table.
+constexpr size_t kMaxLineLength = 4096;
+constexpr uint64_t kMaxFileSize = uint64_t{1} << 20;
 
 } // namespace
 
@@ -78,20 +55,36 @@ bool PelagorIniFile::Read(const std::string& path)
     inStrings_ = false;
     complete_ = true;
 
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
-    struct stat status {};
-    // A folder opens for reading here, but holds no lines.
-    if (!file || fstat(fileno(file.get()), &status) != 0 || S_ISDIR(status.st_mode)) {
-        // The table's name, as the user knows it from the program's folder.
-        const size_t cut = platform::LastPathSeparator(path);
-        const std::string name = cut == std::string::npos || cut + 1 == path.size() ? path : path.substr(cut + 1);
-        Complain(platform::FormatText("Not able to open table: %s", name.c_str()));
+    // The table's name, as the user knows it from the program's folder.
+    const size_t cut = platform::LastPathSeparator(path);
+    const std::string name = cut == std::string::npos || cut + 1 == path.size() ? path : path.substr(cut + 1);
+    std::string refusal;
+    std::FILE* file = OpenTableFile(path, &refusal, kMaxFileSize);
+    if (file == nullptr) {
+        Complain(platform::FormatText("Not able to open table: %s", name.c_str()) +
+                 (refusal.empty() ? std::string() : "\n" + refusal));
         return false;
     }
+    TableLineReader lines(file, kMaxLineLength, kMaxFileSize);
     std::string line;
-    while (NextLine(file.get(), line))
-        if (ReadLine(line) == LineResult::Stop)
-            return false;
+    int lineNumber = 0;
+    TableLineReader::Status status = TableLineReader::Status::End;
+    bool stopped = false;
+    while (!stopped && (status = lines.Next(&line)) == TableLineReader::Status::Line) {
+        ++lineNumber;
+        // A Windows text file's CR LF reads as a line end.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        stopped = ReadLine(line) == LineResult::Stop;
+    }
+    std::fclose(file);
+    if (stopped)
+        return false;
+    if (status != TableLineReader::Status::End) {
+        Complain(platform::FormatText("Error reading table %s.\nInvalid value on line %d\n%s", name.c_str(),
+                                      lineNumber + 1, lines.Reason(status).c_str()));
+        return false;
+    }
     return complete_;
 }
 

@@ -6,6 +6,8 @@
 
 #include "core/host/FilterFileLines.h"
 #include "core/host/FilterFileWriter.h"
+#include "core/tables/TableFile.h"
+#include "core/tables/TableLineReader.h"
 #include "platform/TextFormat.h"
 
 namespace {
@@ -92,16 +94,15 @@ public:
                 if (!WholeEnough(line, lines.DroppedBracket())) {
                     if (named_ && !refused_ && !Complete())
                         return Message();
-                    return Stop(number,
-                                platform::FormatText("the line is longer than %zu characters.", kMaxLineLength));
+                    return Stop(number, TableLineTooLong(kMaxLineLength));
                 }
                 if (!Take(line, number))
                     return Message();
                 break;
             case FilterFileLines::Status::Nul:
-                return Stop(number, "the line holds a NUL character.");
+                return Stop(number, kTableLineNul);
             case FilterFileLines::Status::TooLarge:
-                return Stop(number, platform::FormatText("the file is larger than %zu bytes.", kMaxFileSize));
+                return Stop(number, TableFileTooLarge(kMaxFileSize));
             case FilterFileLines::Status::ReadError:
                 return Stop(number, std::strerror(lines.Error()));
             case FilterFileLines::Status::Line:

@@ -25,7 +25,7 @@ FilterFileLines::~FilterFileLines()
 
 bool FilterFileLines::Open(const std::string& path)
 {
-    file_ = OpenTableFile(path, &refusal_);
+    file_ = OpenTableFile(path, &refusal_, maxFileSize_);
     if (file_ == nullptr) {
         error_ = errno;
         return false;

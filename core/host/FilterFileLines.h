@@ -24,13 +24,14 @@ public:
     FilterFileLines(const FilterFileLines&) = delete;
     FilterFileLines& operator=(const FilterFileLines&) = delete;
 
-    // false with Error() set when path cannot be opened for reading or is a folder.
+    // false with Error() set when path cannot be opened for reading or is a folder, and with
+    // Error() 0 and Refusal() saying why when it is no file or larger than the size limit.
     bool Open(const std::string& path);
     Status Next(std::string* line);
     // The number of the line Next last returned or stopped at, from 1.
     size_t LineNumber() const { return lineNumber_; }
     int Error() const { return error_; }
-    // What the path is when Open refused it as no file (a FIFO, socket or device); else "".
+    // Why Open refused the path: no file (a FIFO, socket or device) or too large; else "".
     const std::string& Refusal() const { return refusal_; }
     // Whether the characters dropped from the last TooLong line hold a '['.
     bool DroppedBracket() const { return droppedBracket_; }

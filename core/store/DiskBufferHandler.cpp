@@ -359,21 +359,40 @@ int DiskBufferHandler::OpenFile(bool create, int* error, std::string* refusal) c
     }
     if (fd < 0) {
         *error = errno;
+        // What took the name is told with the name: the system's text alone does not say.
+        struct stat taken {};
+        if ((*error == ELOOP || *error == EEXIST) && lstat(name, &taken) == 0)
+            *refusal = FileRefusal(taken);
         return -1;
     }
-    // Only a regular file of ours holds records: not a pipe or a device put in its place, nor
-    // another user's file.
+    // Only a regular file of ours with no other name holds records: not a pipe or a device put
+    // in its place, nor another user's file, nor a file of ours that another name (a hard link
+    // someone made) would let the records overwrite.
     struct stat info {};
     if (fstat(fd, &info) != 0)
         *error = errno;
-    else if (!S_ISREG(info.st_mode))
-        *error = EINVAL;
-    else if (info.st_uid != geteuid())
-        *error = EPERM;
-    if (*error == 0)
+    else
+        *refusal = FileRefusal(info);
+    if (*error == 0 && refusal->empty())
         return fd;
     close(fd);
     return -1;
+}
+
+std::string DiskBufferHandler::FileRefusal(const struct stat& info) const
+{
+    const char* reason = nullptr;
+    if (S_ISLNK(info.st_mode))
+        reason = "it is a link.";
+    else if (!S_ISREG(info.st_mode))
+        reason = "it is not a file.";
+    else if (info.st_uid != geteuid())
+        reason = "it belongs to another user.";
+    else if (info.st_nlink > 1)
+        reason = "it has more than one name (a hard link).";
+    if (reason == nullptr)
+        return std::string();
+    return platform::FormatText("Not able to use the file %s for the temporary buffer: %s", fileName_.c_str(), reason);
 }
 
 int DiskBufferHandler::Flush(bool retell)
@@ -407,11 +426,7 @@ int DiskBufferHandler::Open()
         if (recordLength_ == 0)
             return 0;
         std::lock_guard file(fileMutex_); // no read of the old file is under way
-        if (fd_ >= 0) {
-            close(fd_);
-            fd_ = -1;
-        }
-        DropBatches();
+        // A refused file leaves the buffer as it was: the records held stay readable.
         const int fd = OpenFile(false, &error, &refusal);
         if (fd >= 0) {
             struct stat info {};
@@ -419,6 +434,10 @@ int DiskBufferHandler::Open()
                 close(fd);
                 return 0;
             }
+            if (fd_ >= 0)
+                close(fd_);
+            fd_ = -1;
+            DropBatches();
             const uint64_t records = static_cast<uint64_t>(info.st_size) / recordLength_;
             count_.store(records > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX
                                                                      : static_cast<int32_t>(records),
@@ -670,6 +689,8 @@ bool DiskBufferHandler::MakeOwnFolder(const std::string& folder, std::string* fa
     // Another user could replace or read the buffer there: no capture rather than that.
     *failure = platform::FormatText("Not able to use the folder %s for the temporary buffer: %s", path.c_str(),
                                     reason != nullptr ? reason : SystemText(error).c_str());
+    // The folder is used only while $TMPDIR is not set: that is the way out.
+    *failure += "\nSet TMPDIR to a folder of your own to keep the buffer there instead.";
     return false;
 }
 

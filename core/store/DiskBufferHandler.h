@@ -14,6 +14,8 @@
 #include "core/store/RecordBatch.h"
 #include "plugin/frame/ParsedData.h"
 
+struct stat;
+
 // The temporary file of fixed-size records that holds every stored packet of a run:
 // [raw record, H bytes][PARSED_DATA, 80 bytes][field records, P bytes], numbered from 1.
 //
@@ -85,7 +87,8 @@ public:
     // This user's own folder in the shared folder base: base/pelagor-<uid>/.
     static std::string OwnFolder(const std::string& base);
     // Makes folder (mode 0700) when it is missing; false, with the reason in *failure, when it
-    // cannot be made or is not a folder of this user's own that nobody else may write to.
+    // cannot be made or is not a folder of this user's own that nobody else may write to; the
+    // reason also names the way out, $TMPDIR.
     static bool MakeOwnFolder(const std::string& folder, std::string* failure);
     // folder + "capdb" + process id.
     static std::string BufferFileName(const std::string& folder, int processId);
@@ -114,6 +117,8 @@ private:
     // A descriptor of the file, made anew (create) or opened as it is; -1 when not, with the
     // system's error number in *error or the refusal of the folder in *refusal.
     int OpenFile(bool create, int* error, std::string* refusal) const;
+    // Why a file of the buffer's name, as info describes it, cannot hold the buffer; "" when it can.
+    std::string FileRefusal(const struct stat& info) const;
     // Tells what OpenFile reported; 1 when it reported nothing.
     static int ReportOpened(int error, const std::string& refusal);
 

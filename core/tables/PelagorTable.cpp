@@ -5,9 +5,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/host/PluginHandler.h"
 #include "core/tables/TableFile.h"
+#include "core/tables/TableLineReader.h"
 #include "platform/MessageBox.h"
 #include "platform/PathText.h"
 #include "platform/TextFormat.h"
@@ -29,37 +31,18 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// Reads one line as text mode gives it: CR LF reads as LF, the line end stays in the line.
-// At most PelagorTable::kMaxLineChars characters are kept; the rest of a longer line is
-// dropped, so that it is not taken for a line of its own. false at the end of the file.
-bool ReadTextLine(std::FILE* file, std::string& line)
+// One line as text mode gives it: CR LF reads as LF, the line end stays in the line. At most
+// PelagorTable::kMaxLineChars characters are kept; the rest of a longer line is dropped, so
+// that it is not taken for a line of its own.
+void AsTextLine(std::string& line, bool ended)
 {
-    constexpr size_t kKept = PelagorTable::kMaxLineChars + 1; // room to drop a CR before LF
-    line.clear();
-    size_t total = 0;
-    bool lastWasCr = false;
-    bool ended = false;
-    int c;
-    while ((c = std::fgetc(file)) != EOF) {
-        if (c == '\n') {
-            ended = true;
-            break;
-        }
-        ++total;
-        lastWasCr = c == '\r';
-        if (line.size() < kKept)
-            line.push_back(static_cast<char>(c));
-    }
-    if (!ended && total == 0)
-        return false;
     if (ended) {
-        if (lastWasCr && total <= kKept)
+        if (!line.empty() && line.back() == '\r')
             line.pop_back();
         line.push_back('\n');
     }
     if (line.size() > static_cast<size_t>(PelagorTable::kMaxLineChars))
         line.resize(PelagorTable::kMaxLineChars);
-    return true;
 }
 
 // Cuts one field from cursor, reading at most limit characters (see PelagorTable::GetToken).
@@ -241,7 +224,9 @@ bool PelagorTable::OpenFile(const std::string& path)
 {
     path_ = path;
     refusal_.clear();
-    file_ = OpenTableFile(platform::ToNativePath(path), &refusal_);
+    file_ = OpenTableFile(platform::ToNativePath(path), &refusal_, kMaxFileSize);
+    if (file_ != nullptr)
+        lines_ = std::make_unique<TableLineReader>(file_, kMaxLineLength, kMaxFileSize);
     return file_ != nullptr;
 }
 
@@ -279,6 +264,7 @@ int PelagorTable::Open(const std::string& suffix)
 
 void PelagorTable::Close()
 {
+    lines_.reset();
     if (file_ != nullptr) {
         std::fclose(file_);
         file_ = nullptr;
@@ -297,8 +283,15 @@ int PelagorTable::ReadLine(char* buffer, size_t size)
     if (file_ == nullptr)
         return kEndOfFile;
     std::string line;
-    if (!ReadTextLine(file_, line))
+    const TableLineReader::Status status = lines_->Next(&line);
+    if (status == TableLineReader::Status::End)
         return kEndOfFile;
+    if (status != TableLineReader::Status::Line) {
+        // The reading ends here: what follows is not read at all.
+        WriteText(buffer, size, lines_->Reason(status));
+        return kLineRejected;
+    }
+    AsTextLine(line, lines_->Ended());
     const char* text = line.c_str();
     const int kind = LineKind(line);
     if (kind == kDirectiveLine)
@@ -324,15 +317,6 @@ int PelagorTable::LineKind(const std::string& line) const
     if (skipBlankLines_ && line.find_first_not_of(" \t\r\n") == std::string::npos)
         return kCommentLine;
     return kRowRead;
-}
-
-size_t PelagorTable::CountRowLines()
-{
-    size_t rows = 0;
-    std::string line;
-    while (file_ != nullptr && ReadTextLine(file_, line))
-        rows += LineKind(line) == kRowRead ? 1 : 0;
-    return rows;
 }
 
 int PelagorTable::ReadField(const Column& column, const char*& cursor, char* buffer, size_t size)
@@ -459,16 +443,25 @@ int PelagorTable::LoadMnemonics()
 {
     mnemonics_.clear();
     const std::string path = JoinPath(folder_, "Mnemonic.plt");
-    std::FILE* file = OpenTableFile(platform::ToNativePath(path));
+    std::string refusal;
+    std::FILE* file = OpenTableFile(platform::ToNativePath(path), &refusal, kMaxFileSize);
     if (file == nullptr) {
-        SetError(platform::FormatText("Not able to open table: %s\n", path.c_str()));
+        SetError(platform::FormatText("Not able to open table: %s\n", path.c_str()) + refusal);
         return 0;
     }
+    TableLineReader lines(file, kMaxLineLength, kMaxFileSize);
     int lineNumber = 0;
     std::string line;
     std::string failure;
-    while (failure.empty() && ReadTextLine(file, line)) {
+    TableLineReader::Status status = TableLineReader::Status::End;
+    while (failure.empty() && (status = lines.Next(&line)) != TableLineReader::Status::End) {
         ++lineNumber;
+        if (status != TableLineReader::Status::Line) {
+            failure = platform::FormatText("Error reading table %s.\nInvalid value on line %d\n%s", path.c_str(),
+                                           lineNumber, lines.Reason(status).c_str());
+            break;
+        }
+        AsTextLine(line, lines.Ended());
         const char* cursor = line.c_str();
         if (cursor[0] == '#')
             continue;
@@ -535,7 +528,7 @@ void PelagorTable::AddPluginMnemonics()
 int PelagorTable::ReadTable(const std::string& suffix, bool showRejection, const std::function<bool()>& takeRow,
                             const std::function<void(const char*)>& takeDirective)
 {
-    rowsLeft_ = 0;
+    rowsBeyond_ = false;
     if (!Open(suffix))
         return 0;
     char buffer[512];
@@ -547,7 +540,7 @@ int PelagorTable::ReadTable(const std::string& suffix, bool showRejection, const
         ++lineNumber;
         if (result == kRowRead) {
             if (!takeRow()) {
-                rowsLeft_ = 1 + CountRowLines();
+                rowsBeyond_ = true;
                 break;
             }
         } else if (result == kLineRejected) {

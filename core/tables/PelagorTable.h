@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/tables/MnemonicRec.h"
 
 class PluginHandler;
+class TableLineReader;
 
 // Reader of the protocol tables (*.plt): one record a line, fields separated by '|', each
 // column of a fixed type. A table class declares its columns, binds each to a field of its
@@ -33,6 +35,9 @@ public:
     static constexpr size_t kMinLineBuffer = 256; // the smallest buffer ReadLine takes
     static constexpr int kMaxLineChars = 254;     // a line's characters kept, line end included
     static constexpr size_t kErrorSize = 128;     // error text, terminator included
+    // Far beyond what any table holds: a file past them is refused as soon as that is known.
+    static constexpr size_t kMaxLineLength = 4096;
+    static constexpr uint64_t kMaxFileSize = uint64_t{64} << 20;
 
     // folder: the protocol folder, without a trailing separator ('/' or '\').
     // tableName: the file name, for example "FieldDef.plt"; also the TABLE key of its mnemonics.
@@ -61,12 +66,14 @@ public:
 
     // Opens folder/tableName; with a non-empty suffix (a protocol version) folder/name_suffix.plt
     // first, the plain table as the fallback. 1 open; 0 with the reason in the error text when
-    // no column is declared, the mnemonic list cannot be loaded or no file opens.
+    // no column is declared, the mnemonic list cannot be loaded or no file opens (a file
+    // larger than kMaxFileSize is refused unread).
     int Open(const std::string& suffix = "");
 
     // Reads the next line into the bound targets: kRowRead, kLineRejected (the reason in
     // buffer), kCommentLine (also an empty line), kDirectiveLine (a "$!" line, copied with its
-    // line end into buffer) or kEndOfFile. Every bound target is zeroed before a row is read,
+    // line end into buffer) or kEndOfFile. A line with a NUL byte or longer than kMaxLineLength,
+    // and a file growing past kMaxFileSize, are rejected and end the reading. Every bound target is zeroed before a row is read,
     // so a field that the line does not define reads 0. size must be at least kMinLineBuffer.
     int ReadLine(char* buffer, size_t size);
 
@@ -112,13 +119,12 @@ protected:
     // after every row read, takeDirective (when given) with every directive line. A rejected
     // line ends the read with "Error reading table %s.\nInvalid value on line %d\n%s",
     // shown in a message box, or kept as the error text when showRejection is false.
-    // takeRow answers false to take no more rows: the rest of the file is then only counted,
-    // its row lines (that one included) giving RowsLeft(), without being read into a row.
-    // 1 when the whole file was read; 0 when the open failed (silently) or a line was rejected.
+    // takeRow answers false to take no more rows: the reading stops there, RowsBeyond() set.
+    // 1 when the file was read; 0 when the open failed (silently) or a line was rejected.
     int ReadTable(const std::string& suffix, bool showRejection, const std::function<bool()>& takeRow,
                   const std::function<void(const char*)>& takeDirective = nullptr);
-    // The lines of rows the last read counted without reading them.
-    size_t RowsLeft() const { return rowsLeft_; }
+    // Whether the last read stopped at a row that takeRow did not take.
+    bool RowsBeyond() const { return rowsBeyond_; }
 
 private:
     enum class TargetKind { None, Text, UShort, U32, Int };
@@ -138,18 +144,18 @@ private:
     bool OpenFile(const std::string& path);
     // What ReadLine makes of a line before its fields: a directive, a comment, or kRowRead.
     int LineKind(const std::string& line) const;
-    size_t CountRowLines();
 
     std::string folder_;
     std::string tableName_;
     std::string path_;
     std::vector<Column> columns_;
     std::FILE* file_ = nullptr;
+    std::unique_ptr<TableLineReader> lines_; // of file_
     std::string refusal_; // why the last file tried was not opened, when it is no file
     bool hasMnemonics_ = false;
     bool skipBlankLines_ = false;
     std::vector<MNEMONIC_REC> mnemonics_;
     char error_[kErrorSize] = {};
     bool errorSet_ = false;
-    size_t rowsLeft_ = 0;
+    bool rowsBeyond_ = false;
 };

@@ -22,8 +22,8 @@ protected:
     {
     }
 
-    // Starts a new row array and reads the table into it, at most keep rows: from the row after
-    // them on the lines are only counted (RowsLeft). 1 when every line was read or counted.
+    // Starts a new row array and reads the table into it, at most keep rows: the reading stops
+    // at a row after them (RowsBeyond). 1 when no line was rejected.
     int ReadRows(const std::string& suffix, bool showRejection = true,
                  const std::function<void(const char*)>& takeDirective = nullptr, size_t keep = SIZE_MAX)
     {

@@ -121,7 +121,11 @@ int RegisterFileWriter::Write(const std::string& path, const std::vector<TAB_RAD
     if (error != nullptr) {
         using Failure = platform::ReplacingFile::Failure;
         const bool opened = file.GetFailure() == Failure::Write || file.GetFailure() == Failure::Replace;
-        *error = std::string(opened ? "Can't write to file: " : "Could not open file: ") + file.Reason();
+        // The reason names the file when a link was refused; else it is the system's text alone.
+        std::string reason = file.Reason();
+        if (reason.find(path) == std::string::npos)
+            reason = path + ": " + reason;
+        *error = std::string(opened ? "Can't write to file: " : "Could not open file: ") + reason;
     }
     return 0;
 }

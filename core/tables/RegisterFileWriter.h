@@ -31,8 +31,8 @@ public:
 
     // Writes the rows to path, through a file beside it that replaces it only once whole. 1
     // written; 0 with the message in error, path as it was: the row check's reason, "Could not
-    // open file: " or "Can't write to file: " followed by the system's text for the error or
-    // what was refused (a link another user made in a shared folder, a FIFO).
+    // open file: " or "Can't write to file: " followed by the path and the system's text for
+    // the error or what was refused (a link another user made in a shared folder, a FIFO).
     static int Write(const std::string& path, const std::vector<TAB_RADIO_SETTINGS_REC>& rows, std::string* error,
                      const std::string& device = std::string());
 };

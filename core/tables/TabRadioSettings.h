@@ -17,12 +17,12 @@ public:
 
     // Reads the file: 1 when every line was read, else 0 with the reason in GetError (a
     // rejected line shows no message box here: the caller shows the text). The rows read
-    // before a failure stay. At most keep rows are read: the lines after them are only
-    // counted, so that a huge file costs no more memory than keep rows (RowsInFile).
+    // before a failure stay. At most keep rows are read: the reading stops at a register line
+    // after them (MoreRows), so that a huge file costs no more than keep rows.
     int Read(size_t keep = SIZE_MAX);
 
-    // The register lines of the last read file: the rows read and the lines counted after them.
-    size_t RowsInFile() const { return rows_.size() + RowsLeft(); }
+    // Whether the last read file holds more register lines than the keep rows read.
+    bool MoreRows() const { return RowsBeyond(); }
 
     // The device named by the last read file's "$!RF_DEVICE=" line; empty when it had none.
     const std::string& GetRfDevice() const { return rfDevice_; }

@@ -1,6 +1,7 @@
 #include "core/tables/TagTable.h"
 
 #include "core/tables/TableFile.h"
+#include "core/tables/TableLineReader.h"
 #include "platform/MessageBox.h"
 #include "platform/PathText.h"
 #include "platform/TextFormat.h"
@@ -8,24 +9,32 @@
 int TagTable::Read(const std::string& path)
 {
     empty_ = true;
-    std::FILE* file = OpenTableFile(platform::ToNativePath(path));
+    std::string refusal;
+    std::FILE* file = OpenTableFile(platform::ToNativePath(path), &refusal, kMaxFileSize);
     if (file == nullptr) {
-        platform::ShowMessageBox(platform::FormatText("Not able to open table: %s", path.c_str()));
+        std::string text = platform::FormatText("Not able to open table: %s", path.c_str());
+        if (!refusal.empty())
+            text += "\n" + refusal;
+        platform::ShowMessageBox(text);
         return 0;
     }
+    TableLineReader lines(file, kMaxLineLength, kMaxFileSize);
     std::string line;
-    int c;
-    while ((c = std::fgetc(file)) != EOF) {
-        if (c != '\n') {
-            line.push_back(static_cast<char>(c));
-            continue;
-        }
+    int lineNumber = 0;
+    TableLineReader::Status status = TableLineReader::Status::End;
+    while ((status = lines.Next(&line)) == TableLineReader::Status::Line) {
+        ++lineNumber;
         TakeLine(line);
-        line.clear();
     }
-    if (!line.empty())
-        TakeLine(line);
     std::fclose(file);
+    if (status != TableLineReader::Status::End) {
+        // Not a table of this kind: nothing of it is used.
+        header_.clear();
+        empty_ = true;
+        platform::ShowMessageBox(platform::FormatText("Error reading table %s.\nInvalid value on line %d\n%s",
+                                                      path.c_str(), lineNumber + 1, lines.Reason(status).c_str()));
+        return 0;
+    }
     return 1;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <map>
 #include <string>
@@ -10,8 +12,13 @@ class TagTable {
 public:
     virtual ~TagTable() = default;
 
-    // 1 when the file was opened, whatever it holds; 0 (after "Not able to open table: %s")
-    // when it could not be.
+    // Bounds that no tag table comes near.
+    static constexpr size_t kMaxLineLength = 65536;
+    static constexpr uint64_t kMaxFileSize = uint64_t{16} << 20;
+
+    // 1 when the file was read, whatever text it holds; 0 (after "Not able to open table: %s")
+    // when it could not be opened, or, after "Error reading table %s.", is no text within the
+    // bounds (a NUL byte, a line or the file too long), when the table is left empty.
     int Read(const std::string& path);
     // The same grammar from a stream that is already open.
     void ReadLines(std::istream& in);

@@ -25,6 +25,7 @@
 #include "core/tables/RegisterFileWriter.h"
 #include "core/tables/TabDefRadioFile.h"
 #include "core/tables/TabRadioSettings.h"
+#include "core/tables/TableFile.h"
 #include "gui/ControlId.h"
 #include "gui/FileDialog.h"
 #include "gui/MessageBeep.h"
@@ -71,6 +72,15 @@ QString Latin1(const std::string& text)
 std::string Bytes(const QString& text)
 {
     return text.toLatin1().toStdString();
+}
+
+// What the path is when it is no file that can be read (a FIFO, socket or device); else "".
+std::string NoFileRefusal(const std::string& path)
+{
+    std::string refusal;
+    if (std::FILE* file = OpenTableFile(platform::ToNativePath(path), &refusal))
+        std::fclose(file);
+    return refusal;
 }
 
 // A name as a cell of the register list: the list cuts cells at TABs and draws a cell that
@@ -413,12 +423,12 @@ int CRadioSettingsPnl::LoadRegisterFile(int position)
 
     TabRadioSettings table(registerFolder_, file);
     std::string failure;
-    // A file of more registers than a set holds is counted, not read: it is refused anyway.
+    // Reading stops at the first register a set cannot hold: the file is refused anyway.
     if (table.Read(RegisterSet::kMaxRows) == 0) {
         const char* reason = table.GetError();
         failure = reason != nullptr ? reason : "";
     } else {
-        failure = RegisterSet::Check(table.Rows(), table.RowsInFile());
+        failure = RegisterSet::Check(table.Rows(), table.MoreRows());
     }
     if (!failure.empty()) {
         platform::ShowMessageBox(platform::FormatText(kInvalidFormat, failure.c_str()),
@@ -485,6 +495,12 @@ void CRadioSettingsPnl::OnBrowse()
         if (position >= 0) {
             SelectFile(position);
             LoadRegisterFile(position); // which stores the path once the file has been read
+        } else if (const std::string refusal = NoFileRefusal(path); !refusal.empty()) {
+            // A FIFO, socket or device is told as a load of it would tell it.
+            const std::string reason =
+                platform::FormatText("Not able to open table: %s", path.c_str()) + "\n" + refusal;
+            platform::ShowMessageBox(platform::FormatText(kInvalidFormat, reason.c_str()),
+                                     platform::MessageIcon::Exclamation);
         } else {
             MessageBeep(); // no register file of a listed folder
         }

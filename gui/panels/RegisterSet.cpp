@@ -37,11 +37,13 @@ const FORCED_REG_REC* ForcedRegisters(uint16_t chip)
 
 } // namespace
 
-std::string RegisterSet::Check(const std::vector<TAB_RADIO_SETTINGS_REC>& rows, size_t rowsInFile)
+std::string RegisterSet::Check(const std::vector<TAB_RADIO_SETTINGS_REC>& rows, bool moreRows)
 {
-    const size_t count = std::max(rows.size(), rowsInFile);
-    if (count > kMaxRows)
-        return platform::FormatText("The file holds %zu registers; a register set holds at most %zu.", count,
+    if (moreRows && rows.size() >= kMaxRows)
+        return platform::FormatText("The file holds more than %zu registers; a register set holds at most %zu.",
+                                    kMaxRows, kMaxRows);
+    if (rows.size() > kMaxRows)
+        return platform::FormatText("The file holds %zu registers; a register set holds at most %zu.", rows.size(),
                                     kMaxRows);
     for (const TAB_RADIO_SETTINGS_REC& row : rows) {
         std::string reason = RegisterFileWriter::CheckRow(row);

@@ -17,9 +17,9 @@ public:
     // The most rows whose list, room included, the 16-bit count of ints can still count.
     static constexpr size_t kMaxRows = (0xFFFF - 2 * kRoomPairs) / 2;
 
-    // "" when the rows of a register file can make a set; else the reason. rowsInFile counts
-    // the file's rows when more were counted than read.
-    static std::string Check(const std::vector<TAB_RADIO_SETTINGS_REC>& rows, size_t rowsInFile = 0);
+    // "" when the rows of a register file can make a set; else the reason. moreRows: the file
+    // holds more rows than were read.
+    static std::string Check(const std::vector<TAB_RADIO_SETTINGS_REC>& rows, bool moreRows = false);
 
     // Replaces the set with rows that passed Check: room for them and kRoomPairs pairs,
     // a count of 2 x rows.

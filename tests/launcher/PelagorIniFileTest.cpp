@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -8,6 +14,7 @@
 #include "launcher/PelagorIniFile.h"
 #include "platform/MessageBoxRecorder.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Watchdog.h"
 
 namespace {
 
@@ -221,6 +228,42 @@ TEST(IniReadFile, FolderIsNoTable)
     PelagorIniFile ini;
     EXPECT_FALSE(ini.Read(table));
     EXPECT_EQ(recorder.Texts(), std::vector<std::string>{"Not able to open table: Pelagor.ini"});
+}
+
+// What is no launcher table is refused with the reason, at once: a FIFO, a file of a size no
+// such table has (a sparse file of gigabytes, not read at all), a NUL byte, a line far too long.
+TEST(IniReadFile, FilesThatAreNoTablesAreRefusedAtOnce)
+{
+    testsupport::TempFolder folder;
+    const std::string table = folder / "Pelagor.ini";
+    const struct {
+        const char* label;
+        std::function<void()> make;
+        std::string text;
+    } cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0); },
+         "Not able to open table: Pelagor.ini\nIs a named pipe (FIFO), not a file"},
+        {"sparse, 8 GiB",
+         [&] {
+             std::ofstream(table).close();
+             std::filesystem::resize_file(table, uint64_t{8} << 30);
+         },
+         "Not able to open table: Pelagor.ini\nthe file is larger than 1048576 bytes."},
+        {"NUL bytes", [&] { folder.Write("Pelagor.ini", "AddSniffer \"A\", \"a.so\", AA;\n" + std::string(64, '\0')); },
+         "Error reading table Pelagor.ini.\nInvalid value on line 2\nthe line holds a NUL character."},
+        {"a line far too long", [&] { folder.Write("Pelagor.ini", "# " + std::string(1u << 16, 'x') + "\n"); },
+         "Error reading table Pelagor.ini.\nInvalid value on line 1\nthe line is longer than 4096 characters."},
+    };
+    testsupport::Watchdog watchdog("launcher tables that are none", std::chrono::seconds(60));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(table);
+        c.make();
+        platform::MessageBoxRecorder recorder;
+        PelagorIniFile ini;
+        EXPECT_FALSE(ini.Read(table));
+        EXPECT_EQ(recorder.Texts(), std::vector<std::string>{c.text});
+    }
 }
 
 TEST(IniReadFile, ReadsFromTheCurrentFolderByDefault)

@@ -584,7 +584,9 @@ TEST(FilterDatabaseRead, ManyRefusedFiltersAreCountedAfterTheFirstTen)
     EXPECT_EQ(message, WithPath(NotRead(shown), path));
 }
 
-TEST(FilterDatabaseRead, AFileLargerThanTheLimitStops)
+// A file larger than the limit is refused from its size, before a byte of it is read, however
+// large (a sparse file of gigabytes): the database stays as it was.
+TEST(FilterDatabaseRead, AFileLargerThanTheLimitIsRefusedUnread)
 {
     testsupport::TempFolder folder;
     const std::string head = "[A]\nX\n[B]\n";
@@ -597,13 +599,17 @@ TEST(FilterDatabaseRead, AFileLargerThanTheLimitStops)
     EXPECT_EQ(message, "");
     EXPECT_EQ(Contents(database), (Filters{{"A", {"X"}}, {"B", {""}}}));
 
-    bytes += "\n";
-    folder.Write("big.pft", bytes);
-    ASSERT_TRUE(database.Read(path, false, &names, &message));
-    const size_t lines = FilterDatabase::kMaxFileSize - head.size() + 3;
-    EXPECT_EQ(message, "Reading of " + path + " stopped at line " + std::to_string(lines + 1) +
-                           ": the file is larger than 67108864 bytes.");
-    EXPECT_EQ(Contents(database), (Filters{{"A", {"X"}}}));
+    const std::string refused = "Not able to open table: " + path + "\nthe file is larger than 67108864 bytes.";
+    testsupport::Watchdog watchdog("a filter file of gigabytes", std::chrono::seconds(60));
+    for (const uint64_t size : {uint64_t{FilterDatabase::kMaxFileSize} + 1, uint64_t{8} << 30}) {
+        SCOPED_TRACE(size);
+        fs::resize_file(path, size);
+        for (const bool merge : {false, true}) {
+            EXPECT_FALSE(database.Read(path, merge, &names, &message));
+            EXPECT_EQ(message, refused);
+            EXPECT_EQ(Contents(database), (Filters{{"A", {"X"}}, {"B", {""}}}));
+        }
+    }
 }
 
 TEST(FilterDatabaseRead, AFileThatCannotBeOpenedChangesNothing)

@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -16,13 +25,11 @@
 
 #include "core/store/DiskBufferHandler.h"
 #include "platform/MessageBoxRecorder.h"
-#include "tests/support/AsOtherUser.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::AsOtherUser;
 using testsupport::TempFolder;
 
 constexpr uint16_t kHeader = 16;
@@ -67,6 +74,108 @@ std::string WithoutSlash(std::string folder)
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder;
+}
+
+// ---------------------------------------------------------------- another account
+
+constexpr uid_t kNobody = 65534;
+
+// The first subordinate id of this user in a file such as /etc/subuid ("user:first:count"),
+// or 0 when it has none.
+uint32_t FirstSubordinateId(const char* file)
+{
+    const passwd* user = getpwuid(getuid());
+    const std::string uid = std::to_string(getuid());
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t colon = line.find(':');
+        const size_t second = line.find(':', colon + 1);
+        if (colon == std::string::npos || second == std::string::npos)
+            continue;
+        const std::string owner = line.substr(0, colon);
+        if (owner == uid || (user != nullptr && owner == user->pw_name))
+            return static_cast<uint32_t>(std::strtoul(line.c_str() + colon + 1, nullptr, 10));
+    }
+    return 0;
+}
+
+bool RunTool(const std::string& tool, const std::vector<std::string>& arguments)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(tool.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs act in a forked child as another account, as an attacker's process would: as root the
+// child becomes user and group 65534; any other user needs a user namespace whose ids 1 map to
+// the first of the user's subordinate ids (newuidmap and newgidmap, with ranges in /etc/subuid
+// and /etc/subgid). true when act ran there and returned true; false with *missing saying what
+// the system lacks for it, or empty when act itself failed.
+bool AsOtherAccount(const std::function<bool()>& act, std::string* missing)
+{
+    missing->clear();
+    if (geteuid() == 0) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const bool other = setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+            _exit(!other ? 2 : act() ? 0 : 1);
+        }
+        int status = 0;
+        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    const std::string uidMap = "/usr/bin/newuidmap";
+    const std::string gidMap = "/usr/bin/newgidmap";
+    const uint32_t subUid = FirstSubordinateId("/etc/subuid");
+    const uint32_t subGid = FirstSubordinateId("/etc/subgid");
+    if (access(uidMap.c_str(), X_OK) != 0 || access(gidMap.c_str(), X_OK) != 0 || subUid == 0 || subGid == 0) {
+        *missing = "root, or for a user namespace newuidmap and newgidmap with ranges of this user's in "
+                   "/etc/subuid and /etc/subgid";
+        return false;
+    }
+    int ready[2];
+    int mapped[2];
+    if (pipe(ready) != 0 || pipe(mapped) != 0) {
+        *missing = "pipes";
+        return false;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        close(mapped[1]);
+        char byte = unshare(CLONE_NEWUSER) == 0 ? 1 : 0;
+        if (write(ready[1], &byte, 1) != 1 || byte == 0 || read(mapped[0], &byte, 1) != 1 || byte == 0)
+            _exit(3);
+        const bool other = setresgid(1, 1, 1) == 0 && setresuid(1, 1, 1) == 0;
+        _exit(!other ? 2 : act() ? 0 : 1);
+    }
+    close(ready[1]);
+    close(mapped[0]);
+    char byte = 0;
+    bool inNamespace = pid > 0 && read(ready[0], &byte, 1) == 1 && byte == 1;
+    const std::string child = std::to_string(pid);
+    const bool done = inNamespace &&
+                      RunTool(uidMap, {child, "0", std::to_string(getuid()), "1", "1", std::to_string(subUid), "1"}) &&
+                      RunTool(gidMap, {child, "0", std::to_string(getgid()), "1", "1", std::to_string(subGid), "1"});
+    byte = done ? 1 : 0;
+    (void)!write(mapped[1], &byte, 1);
+    close(ready[0]);
+    close(mapped[1]);
+    int status = 0;
+    const bool waited = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status);
+    if (!inNamespace || !done || (waited && WEXITSTATUS(status) >= 2)) {
+        *missing = "a user namespace (unshare) mapped by newuidmap and newgidmap";
+        return false;
+    }
+    return waited && WEXITSTATUS(status) == 0;
 }
 
 // ---------------------------------------------------------------- this user's own folder
@@ -117,10 +226,11 @@ TEST_P(DiskBufferOwnFolder, IsMadeOrRefusedWithItsReason)
         std::ofstream(folder) << "a file";
         break;
     case Planted::OtherUsersFolder: {
-        AsOtherUser other;
-        if (!other.Active())
-            GTEST_SKIP() << "only root can make a folder as another user";
-        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        std::string missing;
+        const bool made = AsOtherAccount([&] { return mkdir(folder.c_str(), 0700) == 0; }, &missing);
+        if (!missing.empty())
+            GTEST_SKIP() << "making a folder as another account needs " << missing;
+        ASSERT_TRUE(made);
         break;
     }
     }
@@ -143,13 +253,20 @@ TEST_P(DiskBufferOwnFolder, IsMadeOrRefusedWithItsReason)
             EXPECT_EQ(info.st_mode & 07777, 0600u);
         } else {
             EXPECT_EQ(result, 0);
+            const std::string wayOut = "\nSet TMPDIR to a folder of your own to keep the buffer there instead.";
             EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Not able to use the folder " + folder +
-                                                                 " for the temporary buffer: " + c.reason});
+                                                                 " for the temporary buffer: " + c.reason + wayOut});
             EXPECT_FALSE(fs::exists(elsewhere / BufferName())) << "a buffer made through the link";
             if (c.planted != Planted::File && c.planted != Planted::LinkToOwnFolder) {
-                EXPECT_FALSE(fs::exists(fs::symlink_status(own + BufferName())));
+                // Another account's folder may hide its entries from this user: none is made.
+                std::error_code hidden;
+                EXPECT_FALSE(fs::exists(fs::symlink_status(own + BufferName(), hidden)));
             }
         }
+    }
+    if (c.planted == Planted::OtherUsersFolder && geteuid() != 0) {
+        std::string missing; // only its owner may remove it from the sticky folder
+        AsOtherAccount([&] { return rmdir(folder.c_str()) == 0; }, &missing);
     }
 }
 
@@ -175,16 +292,16 @@ TEST(DiskBufferOwnFolderName, IsTheUsersOwnInTheSharedFolder)
 
 namespace {
 
-enum class Entry { LinkToVictim, StaleFile };
+enum class Entry { LinkToVictim, StaleFile, HardLinkToVictim };
 
 struct PlantedCase {
     const char* name;
     Entry entry;
-    bool otherUser; // planted by another user, not by this one
+    bool otherUser; // planted by another account, not by this one
     int opened;
-    const char* openMessage; // "" for none
+    const char* openReason; // after "Not able to use the file <buffer> for the temporary buffer: "; "" for none
     int created;
-    const char* createMessage;
+    const char* createReason;
 };
 
 void PrintTo(const PlantedCase& c, std::ostream* os)
@@ -194,31 +311,59 @@ void PrintTo(const PlantedCase& c, std::ostream* os)
 
 class DiskBufferPlantedEntry : public ::testing::TestWithParam<PlantedCase> {};
 
+// Puts the entry at buffer: a link or a hard link to victim, or a file anyone may write.
+bool Plant(Entry entry, const std::string& victim, const std::string& buffer)
+{
+    switch (entry) {
+    case Entry::LinkToVictim:
+        return symlink(victim.c_str(), buffer.c_str()) == 0;
+    case Entry::HardLinkToVictim:
+        return link(victim.c_str(), buffer.c_str()) == 0;
+    case Entry::StaleFile: {
+        const int fd = open(buffer.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        const bool written = fd >= 0 && fchmod(fd, 0666) == 0 &&
+                             write(fd, kVictimText, std::strlen(kVictimText)) ==
+                                 static_cast<ssize_t>(std::strlen(kVictimText));
+        return fd >= 0 && close(fd) == 0 && written;
+    }
+    }
+    return false;
+}
+
+std::string BufferRefusal(const std::string& buffer, const char* reason)
+{
+    if (*reason == '\0')
+        return std::string();
+    return "Not able to use the file " + buffer + " for the temporary buffer: " + reason;
+}
+
 } // namespace
 
 // With $TMPDIR set to a shared folder, the buffer's name can be taken before the program
-// starts. The buffer is never written through a link, nor into another user's file: the victim
-// of a planted link keeps its bytes.
+// starts, by another account's process. The buffer is never written through a link, into
+// another user's file, nor into a file of the user's that a hard link puts at its name: the
+// victim keeps its bytes, and the message names the buffer's file.
 TEST_P(DiskBufferPlantedEntry, IsNeverWrittenThrough)
 {
     const PlantedCase& c = GetParam();
     SharedFolder shared;
     TempFolder home;
+    // Where hard links are protected (fs.protected_hardlinks), another account may link only
+    // to a file it may read and write; the refusal must not rest on that setting.
+    ASSERT_EQ(chmod(home.Path().c_str(), 0711), 0);
     const std::string victim = home.Write("notes.txt", kVictimText);
+    ASSERT_EQ(chmod(victim.c_str(), c.entry == Entry::HardLinkToVictim ? 0666 : 0600), 0);
     const std::string buffer = shared / BufferName();
-    {
-        std::unique_ptr<AsOtherUser> other;
-        if (c.otherUser) {
-            other = std::make_unique<AsOtherUser>();
-            if (!other->Active())
-                GTEST_SKIP() << "only root can plant a file as another user";
-        }
-        if (c.entry == Entry::LinkToVictim)
-            fs::create_symlink(victim, buffer);
-        else
-            std::ofstream(buffer) << kVictimText;
+    if (c.otherUser) {
+        std::string missing;
+        const bool planted = AsOtherAccount([&] { return Plant(c.entry, victim, buffer); }, &missing);
+        if (!missing.empty())
+            GTEST_SKIP() << "planting as another account needs " << missing;
+        ASSERT_TRUE(planted);
+    } else {
+        ASSERT_TRUE(Plant(c.entry, victim, buffer));
     }
-    const std::string planted = c.entry == Entry::LinkToVictim ? victim : buffer;
+    const std::string planted = c.entry == Entry::StaleFile ? buffer : victim;
 
     platform::MessageBoxRecorder messages;
     auto handler = Handler(buffer, "");
@@ -228,12 +373,12 @@ TEST_P(DiskBufferPlantedEntry, IsNeverWrittenThrough)
         return texts.empty() ? std::string() : texts.front();
     };
     EXPECT_EQ(handler->Open(), c.opened);
-    EXPECT_EQ(told(), c.openMessage);
+    EXPECT_EQ(told(), BufferRefusal(buffer, c.openReason));
     if (c.opened == 0) {
         EXPECT_EQ(ReadText(planted), kVictimText);
     }
     EXPECT_EQ(handler->Create(), c.created);
-    EXPECT_EQ(told(), c.createMessage);
+    EXPECT_EQ(told(), BufferRefusal(buffer, c.createReason));
     EXPECT_EQ(ReadText(victim), kVictimText);
     if (c.created == 1) {
         // A new regular file of ours took the name.
@@ -241,20 +386,75 @@ TEST_P(DiskBufferPlantedEntry, IsNeverWrittenThrough)
         ASSERT_EQ(lstat(buffer.c_str(), &info), 0);
         EXPECT_TRUE(S_ISREG(info.st_mode));
         EXPECT_EQ(info.st_uid, geteuid());
+        EXPECT_EQ(info.st_nlink, 1u);
         EXPECT_EQ(info.st_size, 0);
     } else {
         EXPECT_EQ(ReadText(planted), kVictimText);
+    }
+    if (c.otherUser && geteuid() != 0) {
+        // Only its owner may remove the other account's entry from the sticky folder.
+        std::string missing;
+        AsOtherAccount([&] { return unlink(buffer.c_str()) == 0 || errno == ENOENT; }, &missing);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, DiskBufferPlantedEntry,
     ::testing::Values(
-        PlantedCase{"another_users_link", Entry::LinkToVictim, true, 0,
-                    "Can't open file: Too many levels of symbolic links", 0, "Can't open file: File exists"},
-        PlantedCase{"another_users_stale_file", Entry::StaleFile, true, 0, "Can't open file: Operation not permitted", 0,
-                    "Can't open file: File exists"},
-        PlantedCase{"own_link", Entry::LinkToVictim, false, 0, "Can't open file: Too many levels of symbolic links", 1,
+        PlantedCase{"another_users_link", Entry::LinkToVictim, true, 0, "it is a link.", 0, "it is a link."},
+        PlantedCase{"another_users_stale_file", Entry::StaleFile, true, 0, "it belongs to another user.", 0,
+                    "it belongs to another user."},
+        // The hard link is the user's own file under a second name: the new buffer replaces the
+        // name only.
+        PlantedCase{"another_users_hard_link", Entry::HardLinkToVictim, true, 0,
+                    "it has more than one name (a hard link).", 1, ""},
+        PlantedCase{"own_link", Entry::LinkToVictim, false, 0, "it is a link.", 1, ""},
+        PlantedCase{"own_hard_link", Entry::HardLinkToVictim, false, 0, "it has more than one name (a hard link).", 1,
                     ""},
         PlantedCase{"own_stale_file", Entry::StaleFile, false, 1, "", 1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A Start that reopens the buffer (without flushing it) and finds a hard link to another file
+// of the user's at its name refuses it and loses nothing: the records held stay readable and
+// the next ones go to the buffer, not into the linked file.
+TEST(DiskBufferReopen, AHardLinkAtTheNameKeepsTheBufferAsItWas)
+{
+    SharedFolder shared;
+    TempFolder home;
+    ASSERT_EQ(chmod(home.Path().c_str(), 0711), 0);
+    const std::string victim = home.Write("notes.txt", kVictimText);
+    ASSERT_EQ(chmod(victim.c_str(), 0666), 0);
+    const std::string buffer = shared / BufferName();
+    platform::MessageBoxRecorder messages;
+    auto handler = Handler(buffer, "");
+    ASSERT_EQ(handler->Create(), 1);
+    std::vector<uint8_t> record(kLength);
+    for (uint8_t n = 1; n <= 3; ++n) {
+        record.assign(kLength, n);
+        ASSERT_EQ(handler->WriteRecord(record.data()), 1);
+        handler->AddCount();
+    }
+    ASSERT_EQ(handler->Flush(), 1);
+
+    // The name is free again (the user's own file went), and another account links it.
+    ASSERT_EQ(unlink(buffer.c_str()), 0);
+    std::string missing;
+    const bool planted = AsOtherAccount([&] { return Plant(Entry::HardLinkToVictim, victim, buffer); }, &missing);
+    if (!missing.empty())
+        GTEST_SKIP() << "planting as another account needs " << missing;
+    ASSERT_TRUE(planted);
+
+    EXPECT_EQ(handler->Open(), 0);
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{BufferRefusal(buffer, "it has more than one name (a hard link).")});
+    EXPECT_EQ(handler->Count(), 3);
+    std::vector<uint8_t> read(kLength);
+    for (int32_t n = 1; n <= 3; ++n) {
+        ASSERT_EQ(handler->ReadRecord(n, read.data()), 1) << n;
+        EXPECT_EQ(read, std::vector<uint8_t>(kLength, static_cast<uint8_t>(n))) << n;
+    }
+    record.assign(kLength, 4);
+    EXPECT_EQ(handler->WriteRecord(record.data()), 1);
+    EXPECT_EQ(handler->Flush(), 1);
+    EXPECT_EQ(ReadText(victim), kVictimText);
+}

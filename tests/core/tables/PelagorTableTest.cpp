@@ -219,8 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Comment, directive and empty lines.
         LineCase{"comment_and_directive", "S3 H4", "# a|b\n$!RF_DEVICE=X\nab|0x2\n",
                  {Outcome{kComment, {}, ""}, Outcome{kDirective, {}, "$!RF_DEVICE=X\n"}, Row({"ab", "2"})}},
-        LineCase{"line_starting_with_nul_is_empty", "H4", std::string("\0x|y\n", 5), {Outcome{kComment, {}, ""}}},
-        LineCase{"nul_ends_the_line", "S5 S5", std::string("a\0b|c\n", 6), {Row({"a", ""})}},
+        // A NUL byte: no text file holds one, so the line is rejected and the reading ends.
+        LineCase{"line_starting_with_nul_rejects", "H4", std::string("\0x|y\nz|0x1\n", 11),
+                 {Rejected("the line holds a NUL character.")}},
+        LineCase{"nul_inside_a_line_rejects", "S5 S5", std::string("x|y\na\0b|c\nz|w\n", 14),
+                 {Row({"x", "y"}), Rejected("the line holds a NUL character.")}},
         LineCase{"dollar_alone_is_no_directive", "S3 S3", "$x|y\n", {Row({"$x", "y"})}},
         // Line ends.
         LineCase{"crlf_read_as_text", "S5 H4", "ab|0x1F\r\n$!D\r\n\r\n",
@@ -236,6 +239,11 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(250, 'a') + "|bcd\n", {Row({std::string(250, 'a'), "bcd"})}},
         LineCase{"line_of_256_cut", "S255 S5",
                  std::string(250, 'a') + "|bcde\n", {Row({std::string(250, 'a'), "bcd"})}},
+        LineCase{"line_at_the_bound_read_as_cut", "S5 S5", std::string(PelagorTable::kMaxLineLength, 'a') + "\nx|y\n",
+                 {Row({"aaaaa", ""}), Row({"x", "y"})}},
+        LineCase{"line_past_the_bound_rejects_and_ends_the_reading", "S5 S5",
+                 "x|y\n" + std::string(PelagorTable::kMaxLineLength + 1, 'a') + "\nx|y\n",
+                 {Row({"x", "y"}), Rejected("the line is longer than 4096 characters.")}},
         LineCase{"long_directive_cut_to_254", "S3",
                  "$!" + std::string(300, 'd') + "\n", {Outcome{kDirective, {}, "$!" + std::string(252, 'd')}}},
         // Decimal columns.

@@ -30,6 +30,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string Nul()
+{
+    return std::string(1, '\0');
+}
+
 TAB_RADIO_SETTINGS_REC Row(const std::string& name, uint32_t address, uint32_t value)
 {
     TAB_RADIO_SETTINGS_REC row{};
@@ -185,15 +190,16 @@ TEST_F(RegisterFile, FailedOpensAndWritesAreReportedWithTheSystemsText)
 {
     const std::vector<TAB_RADIO_SETTINGS_REC> rows = {Row("FSCTRL1", 0xDF07, 0x08)};
     std::string error;
+    // Each names the file, as a message without it leaves the user guessing.
     EXPECT_EQ(RegisterFileWriter::Write(folder / "missing/set.prs", rows, &error), 0);
-    EXPECT_EQ(error, std::string("Could not open file: ") + std::strerror(ENOENT));
+    EXPECT_EQ(error, "Could not open file: " + folder / "missing/set.prs" + ": " + std::strerror(ENOENT));
 
     EXPECT_EQ(RegisterFileWriter::Write(folder.Path().string(), rows, &error), 0);
-    EXPECT_EQ(error, std::string("Could not open file: ") + std::strerror(EISDIR));
+    EXPECT_EQ(error, "Could not open file: " + folder.Path().string() + ": " + std::strerror(EISDIR));
 
     ASSERT_TRUE(std::filesystem::exists("/dev/full"));
     EXPECT_EQ(RegisterFileWriter::Write("/dev/full", rows, &error), 0);
-    EXPECT_EQ(error, std::string("Can't write to file: ") + std::strerror(ENOSPC));
+    EXPECT_EQ(error, std::string("Can't write to file: /dev/full: ") + std::strerror(ENOSPC));
 
     // A path written with '\' between folder names.
     std::filesystem::create_directories(folder.Path() / "sub");
@@ -226,7 +232,7 @@ TEST_F(RegisterFile, AFailedWriteKeepsTheOldFile)
         }
         std::string error;
         EXPECT_EQ(RegisterFileWriter::Write(path, rows, &error), 0) << "written on a full file system";
-        EXPECT_EQ(error, "Can't write to file: " + std::string(std::strerror(ENOSPC)));
+        EXPECT_EQ(error, "Can't write to file: " + path + ": " + std::strerror(ENOSPC));
         EXPECT_EQ(ReadBytes(path), old) << "old file changed";
         std::vector<std::string> found;
         for (const auto& e : fs::directory_iterator(full))
@@ -244,7 +250,7 @@ TEST_F(RegisterFile, AFailedWriteKeepsTheOldFile)
         written = RegisterFileWriter::Write(path, rows, &error);
     }
     EXPECT_EQ(written, 0);
-    EXPECT_EQ(error, "Can't write to file: " + std::string(std::strerror(EFBIG)));
+    EXPECT_EQ(error, "Can't write to file: " + path + ": " + std::strerror(EFBIG));
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path() / "limit"), fs::directory_iterator()), 1);
     if (!mounted)
@@ -274,9 +280,9 @@ TEST_F(RegisterFile, TheDeviceLineIsWrittenWhenGivenAndReadsBack)
     }
 }
 
-// A file of more registers than a set can hold is read up to the limit and only counted after
-// it: what the reader holds never grows with the file.
-TEST_F(RegisterFile, RowsBeyondTheLimitAreCountedNotHeld)
+// A file of more registers than a set can hold is read up to the limit and no further: what
+// the reader holds or reads never grows with the file.
+TEST_F(RegisterFile, ReadingStopsAtTheFirstRowBeyondTheLimit)
 {
     constexpr size_t kKeep = 32761;
     const struct {
@@ -284,12 +290,13 @@ TEST_F(RegisterFile, RowsBeyondTheLimitAreCountedNotHeld)
         size_t rows;
         std::string tail; // lines after the rows that are no registers
         size_t held;
-        size_t inFile;
+        bool more;
     } cases[] = {
-        {"below the limit", 1000, "", 1000, 1000},
-        {"at the limit", kKeep, "# end\n\n   \n$!RF_DEVICE=QZ3A5C\n", kKeep, kKeep},
-        {"one beyond", kKeep + 1, "", kKeep, kKeep + 1},
-        {"a million", 1000000, "# comment\n\n \t \r\n$!RF_DEVICE=QZ3A5C\n", kKeep, 1000000},
+        {"below the limit", 1000, "", 1000, false},
+        {"at the limit", kKeep, "# end\n\n   \n$!RF_DEVICE=QZ3A5C\n", kKeep, false},
+        {"one beyond", kKeep + 1, "", kKeep, true},
+        // What follows the first row beyond is not read: its NUL line is not found.
+        {"beyond, then no text", kKeep + 10, "R|0x01|" + Nul() + Nul() + "\n", kKeep, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -297,7 +304,7 @@ TEST_F(RegisterFile, RowsBeyondTheLimitAreCountedNotHeld)
             std::ofstream out(folder / "big.prs", std::ios::binary);
             for (size_t i = 0; i < c.rows; ++i) {
                 out << "R|0x0001|0x01\r\n";
-                if (i == kKeep + 2)
+                if (i == kKeep - 2)
                     out << "# a comment between the rows\r\n\r\n";
             }
             out << c.tail;
@@ -306,7 +313,57 @@ TEST_F(RegisterFile, RowsBeyondTheLimitAreCountedNotHeld)
         EXPECT_EQ(table.Read(kKeep), 1);
         EXPECT_EQ(table.Rows().size(), c.held);
         EXPECT_LE(table.Rows().capacity(), 2 * kKeep);
-        EXPECT_EQ(table.RowsInFile(), c.inFile);
+        EXPECT_EQ(table.MoreRows(), c.more);
+    }
+}
+
+// A file that is no register file is refused as soon as that is known, with the reason: a size
+// no register file has (before a byte is read, however large and sparse it is), a NUL byte,
+// a line far longer than the format's. Lines within the bounds read as before.
+TEST_F(RegisterFile, FilesBeyondTheBoundsAreRefusedWhenThatIsKnown)
+{
+    const std::string longLine(PelagorTable::kMaxLineLength - 20, 'd');
+    const struct {
+        const char* label;
+        std::string text;  // the file's bytes, or empty for a sparse file of sparseSize bytes
+        uint64_t sparseSize;
+        int read;
+        std::string error; // "%s" stands for the path
+        size_t rows;
+    } cases[] = {
+        {"sparse, 8 GiB", "", uint64_t{8} << 30, 0,
+         "Not able to open table: %s\nthe file is larger than 67108864 bytes.", 0},
+        {"sparse, one byte too many", "", PelagorTable::kMaxFileSize + 1, 0,
+         "Not able to open table: %s\nthe file is larger than 67108864 bytes.", 0},
+        {"NUL bytes only", std::string(4096, '\0'), 0, 0,
+         "Error reading table in.prs.\nInvalid value on line 1\nthe line holds a NUL character.", 0},
+        {"a NUL inside a line", "A|0x01|0x02\nB|0x03|0x" + Nul() + "04\nC|0x05|0x06\n", 0, 0,
+         "Error reading table in.prs.\nInvalid value on line 2\nthe line holds a NUL character.", 1},
+        {"a NUL first on a line", "A|0x01|0x02\n" + Nul() + "# no comment\n", 0, 0,
+         "Error reading table in.prs.\nInvalid value on line 2\nthe line holds a NUL character.", 1},
+        {"a line far too long", "A|0x01|0x02\nB|0x03|0x04|" + std::string(1u << 20, 'x') + "\n", 0, 0,
+         "Error reading table in.prs.\nInvalid value on line 2\nthe line is longer than 4096 characters.", 1},
+        {"a long description", "A|0x01|0x02|" + longLine + "\r\nB|0x03|0x04\n", 0, 1, "", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = folder / "in.prs";
+        fs::remove(path);
+        if (c.text.empty()) {
+            std::ofstream(path, std::ios::binary).close();
+            fs::resize_file(path, c.sparseSize);
+        } else {
+            folder.Write("in.prs", c.text);
+        }
+        testsupport::Watchdog watchdog(c.label, std::chrono::seconds(60));
+        TabRadioSettings table(folder.Path().string(), "in.prs");
+        EXPECT_EQ(table.Read(32761), c.read);
+        const char* error = table.GetError();
+        std::string expected = c.error;
+        if (const size_t at = expected.find("%s"); at != std::string::npos)
+            expected.replace(at, 2, path);
+        EXPECT_EQ(std::string(error != nullptr ? error : ""), expected.substr(0, PelagorTable::kErrorSize - 1));
+        EXPECT_EQ(table.Rows().size(), c.rows);
     }
 }
 
@@ -323,7 +380,7 @@ TEST_F(RegisterFile, AFifoIsRefusedWithoutWaiting)
               "Not able to open table: " + fifo + "\nIs a named pipe (FIFO), not a file");
     std::string error;
     EXPECT_EQ(RegisterFileWriter::Write(fifo, {Row("A", 1, 1)}, &error), 0);
-    EXPECT_EQ(error, "Could not open file: Is a named pipe (FIFO), not a file");
+    EXPECT_EQ(error, "Could not open file: " + fifo + ": Is a named pipe (FIFO), not a file");
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 

@@ -194,6 +194,46 @@ TEST(TagTableFile, NoFileToReadShowsItsPath)
     }
 }
 
+// A plug-in description or common.plt that is no text within the bounds (a NUL byte, a line
+// or the file far too long) is refused with the reason and read as empty: the plug-in is not
+// loaded from it. A huge or sparse file is refused before a byte is read.
+TEST(TagTableFile, FilesBeyondTheBoundsAreRefusedAndReadAsEmpty)
+{
+    testsupport::TempFolder folder;
+    const std::string path = folder / "proto.plt";
+    const struct {
+        const char* label;
+        std::string text; // empty: a sparse file of sparseSize bytes
+        uint64_t sparseSize;
+        std::string message; // "%s" stands for the path
+    } cases[] = {
+        {"NUL bytes", std::string(4096, '\0'), 0,
+         "Error reading table %s.\nInvalid value on line 1\nthe line holds a NUL character."},
+        {"a NUL in a key line", "Protocol_name=X\nPacket_length_raw_data=1" + std::string(1, '\0') + "\n", 0,
+         "Error reading table %s.\nInvalid value on line 2\nthe line holds a NUL character."},
+        {"a line far too long", "Protocol_name=" + std::string(TagTable::kMaxLineLength, 'x') + "\n", 0,
+         "Error reading table %s.\nInvalid value on line 1\nthe line is longer than 65536 characters."},
+        {"sparse, 8 GiB", "", uint64_t{8} << 30, "Not able to open table: %s\nthe file is larger than 16777216 bytes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(path);
+        if (c.text.empty()) {
+            std::ofstream(path).close();
+            std::filesystem::resize_file(path, c.sparseSize);
+        } else {
+            folder.Write("proto.plt", c.text);
+        }
+        platform::MessageBoxRecorder recorder;
+        TabPlugin table(path);
+        EXPECT_TRUE(table.IsEmpty());
+        EXPECT_EQ(table.GetValue("Protocol_name"), nullptr);
+        std::string message = c.message;
+        message.replace(message.find("%s"), 2, path);
+        EXPECT_EQ(recorder.Texts(), std::vector<std::string>{message});
+    }
+}
+
 TEST(TagTableFile, ReadsAFileWithBackslashPath)
 {
     testsupport::TempFolder folder;

@@ -305,8 +305,9 @@ TEST_F(RegisterPanel, AFileWithMoreRowsThanTheCountOfIntsCanCountIsRefused)
     EXPECT_EQ(count, 2 * RegisterSet::kMaxRows);
 
     EXPECT_EQ(Load("too_many.prs", text + "R|0x0001|0x01\n"), 0);
-    EXPECT_EQ(Texts(), std::vector<std::string>{"The file holds 32762 registers; a register set holds at most 32761." +
-                                                kFormatTail});
+    // The reading stops at the register a set cannot hold: what follows it is not counted.
+    EXPECT_EQ(Texts(), std::vector<std::string>{"The file holds more than 32761 registers; a register set holds at "
+                                                "most 32761." + kFormatTail});
     EXPECT_EQ(panel->Registers().Count(), 2 * RegisterSet::kMaxRows);
 }
 
@@ -461,8 +462,9 @@ TEST_F(RegisterPanel, WriteFailuresAreReportedAndACancelWritesNothing)
         std::vector<std::string> texts;
     } cases[] = {
         {"", {}},
-        {"/dev/full", {std::string("Can't write to file: ") + std::strerror(ENOSPC)}},
-        {folder / "missing/out.prs", {std::string("Could not open file: ") + std::strerror(ENOENT)}},
+        {"/dev/full", {std::string("Can't write to file: /dev/full: ") + std::strerror(ENOSPC)}},
+        {folder / "missing/out.prs",
+         {"Could not open file: " + folder / "missing/out.prs" + ": " + std::strerror(ENOENT)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -865,34 +867,68 @@ TEST_F(RegisterPanel, WriteToFileKeepsTheLoadedFilesDeviceLine)
     }
 }
 
-// A register file far beyond what a set holds is refused with its true count, the set in
-// effect staying; a FIFO named like a register file is not listed, and "Write to file" refuses
-// it at once.
+// A register file far beyond what a set holds, a file of a size no register file has (a sparse
+// file of gigabytes, refused unread), a file of NUL bytes and a FIFO are refused with their
+// reasons, the set in effect staying. A FIFO named like a register file is not listed; picked
+// with "Browse..." it is refused as a load of it would be, and "Write to file" refuses it.
 TEST_F(RegisterPanel, HugeFilesAndFifosAreRefusedWithTheSetKept)
 {
     Open();
     ASSERT_EQ(Load("in.prs", "FSCTRL1|0xDF07|0x08\n"), 1);
     const std::vector<Reg> held = Rows();
+    testsupport::Watchdog watchdog("files that are no register files", std::chrono::seconds(60));
     {
         std::ofstream out(folder / "regs/huge.prs", std::ios::binary);
         for (int i = 0; i < 500000; ++i)
             out << "R|0x0001|0x01\n# a comment\n\n";
     }
     EXPECT_EQ(panel->LoadRegisterFile(panel->FillRegisterFileList(folder / "regs/huge.prs")), 0);
-    EXPECT_EQ(Texts(), std::vector<std::string>{"The file holds 500000 registers; a register set holds at most 32761." +
-                                                kFormatTail});
+    EXPECT_EQ(Texts(), std::vector<std::string>{"The file holds more than 32761 registers; a register set holds at "
+                                                "most 32761." + kFormatTail});
     EXPECT_EQ(Rows(), held);
+
+    const std::string sparse = folder / "regs/sparse.prs";
+    std::ofstream(sparse).close();
+    fs::resize_file(sparse, uint64_t{8} << 30);
+    const std::string nul = folder.Write("regs/zeros.prs", std::string(65536, '\0'));
+    const struct {
+        std::string path;
+        std::string reason;
+    } refused[] = {
+        {sparse, "Not able to open table: " + sparse + "\nthe file is larger than 67108864 bytes."},
+        {nul, "Error reading table zeros.prs.\nInvalid value on line 1\nthe line holds a NUL character."},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.path);
+        boxes.clear();
+        answers.push_back(r.path);
+        Control<QPushButton>(CRadioSettingsPnl::kBrowseId)->click();
+        // The reader's text is kept to its 127 characters.
+        EXPECT_EQ(Texts(), std::vector<std::string>{r.reason.substr(0, PelagorTable::kErrorSize - 1) + kFormatTail});
+        EXPECT_EQ(Rows(), held);
+        EXPECT_EQ(StoredPath(), folder / "regs/in.prs");
+    }
 
     const std::string fifo = folder / "regs/pipe.prs";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    testsupport::Watchdog watchdog("a FIFO as a register file", std::chrono::seconds(60));
     // The list holds register files only: the FIFO is not among them.
     panel->FillRegisterFileList(fifo);
-    EXPECT_EQ(panel->ListedFiles(), (std::vector<std::string>{"huge", "in"}));
+    EXPECT_EQ(panel->ListedFiles(), (std::vector<std::string>{"huge", "in", "sparse", "zeros"}));
+    boxes.clear();
+    answers.push_back(fifo);
+    const int beeps = MessageBeepCount();
+    Control<QPushButton>(CRadioSettingsPnl::kBrowseId)->click();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Not able to open table: " + fifo +
+                                                "\nIs a named pipe (FIFO), not a file" + kFormatTail});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, platform::MessageIcon::Exclamation);
+    EXPECT_EQ(MessageBeepCount(), beeps);
+    EXPECT_EQ(Rows(), held);
     boxes.clear();
     answers.push_back(fifo);
     panel->SaveRegisterFile();
-    EXPECT_EQ(Texts(), std::vector<std::string>{"Could not open file: Is a named pipe (FIFO), not a file"});
+    EXPECT_EQ(Texts(),
+              std::vector<std::string>{"Could not open file: " + fifo + ": Is a named pipe (FIFO), not a file"});
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
