@@ -3,11 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
-#include <sched.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +21,7 @@
 
 #include "core/store/DiskBufferHandler.h"
 #include "platform/MessageBoxRecorder.h"
+#include "tests/support/OtherAccount.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -80,102 +77,18 @@ std::string WithoutSlash(std::string folder)
 
 constexpr uid_t kNobody = 65534;
 
-// The first subordinate id of this user in a file such as /etc/subuid ("user:first:count"),
-// or 0 when it has none.
-uint32_t FirstSubordinateId(const char* file)
-{
-    const passwd* user = getpwuid(getuid());
-    const std::string uid = std::to_string(getuid());
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t colon = line.find(':');
-        const size_t second = line.find(':', colon + 1);
-        if (colon == std::string::npos || second == std::string::npos)
-            continue;
-        const std::string owner = line.substr(0, colon);
-        if (owner == uid || (user != nullptr && owner == user->pw_name))
-            return static_cast<uint32_t>(std::strtoul(line.c_str() + colon + 1, nullptr, 10));
-    }
-    return 0;
-}
-
-bool RunTool(const std::string& tool, const std::vector<std::string>& arguments)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(tool.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Runs act in a forked child as another account, as an attacker's process would: as root the
-// child becomes user and group 65534; any other user needs a user namespace whose ids 1 map to
-// the first of the user's subordinate ids (newuidmap and newgidmap, with ranges in /etc/subuid
-// and /etc/subgid). true when act ran there and returned true; false with *missing saying what
-// the system lacks for it, or empty when act itself failed.
+// Runs act in a forked child as another account, as an attacker's process would. true when act
+// ran there and returned true; false with *missing saying what the system lacks for it, or
+// empty when act itself failed.
 bool AsOtherAccount(const std::function<bool()>& act, std::string* missing)
 {
-    missing->clear();
-    if (geteuid() == 0) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const bool other = setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
-            _exit(!other ? 2 : act() ? 0 : 1);
-        }
-        int status = 0;
-        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    const std::string uidMap = "/usr/bin/newuidmap";
-    const std::string gidMap = "/usr/bin/newgidmap";
-    const uint32_t subUid = FirstSubordinateId("/etc/subuid");
-    const uint32_t subGid = FirstSubordinateId("/etc/subgid");
-    if (access(uidMap.c_str(), X_OK) != 0 || access(gidMap.c_str(), X_OK) != 0 || subUid == 0 || subGid == 0) {
-        *missing = "root, or for a user namespace newuidmap and newgidmap with ranges of this user's in "
-                   "/etc/subuid and /etc/subgid";
+    *missing = testsupport::OtherAccount::Unavailable();
+    if (!missing->empty())
         return false;
-    }
-    int ready[2];
-    int mapped[2];
-    if (pipe(ready) != 0 || pipe(mapped) != 0) {
-        *missing = "pipes";
-        return false;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(ready[0]);
-        close(mapped[1]);
-        char byte = unshare(CLONE_NEWUSER) == 0 ? 1 : 0;
-        if (write(ready[1], &byte, 1) != 1 || byte == 0 || read(mapped[0], &byte, 1) != 1 || byte == 0)
-            _exit(3);
-        const bool other = setresgid(1, 1, 1) == 0 && setresuid(1, 1, 1) == 0;
-        _exit(!other ? 2 : act() ? 0 : 1);
-    }
-    close(ready[1]);
-    close(mapped[0]);
-    char byte = 0;
-    bool inNamespace = pid > 0 && read(ready[0], &byte, 1) == 1 && byte == 1;
-    const std::string child = std::to_string(pid);
-    const bool done = inNamespace &&
-                      RunTool(uidMap, {child, "0", std::to_string(getuid()), "1", "1", std::to_string(subUid), "1"}) &&
-                      RunTool(gidMap, {child, "0", std::to_string(getgid()), "1", "1", std::to_string(subGid), "1"});
-    byte = done ? 1 : 0;
-    (void)!write(mapped[1], &byte, 1);
-    close(ready[0]);
-    close(mapped[1]);
-    int status = 0;
-    const bool waited = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status);
-    if (!inNamespace || !done || (waited && WEXITSTATUS(status) >= 2)) {
-        *missing = "a user namespace (unshare) mapped by newuidmap and newgidmap";
-        return false;
-    }
-    return waited && WEXITSTATUS(status) == 0;
+    const int result = testsupport::OtherAccount(kNobody).Run([&] { return act() ? 0 : 1; });
+    if (result < 0)
+        *missing = "a child that can become another account";
+    return result == 0;
 }
 
 // ---------------------------------------------------------------- this user's own folder
