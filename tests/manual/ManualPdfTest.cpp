@@ -392,6 +392,33 @@ TEST_F(BuiltManual, HoldsEachLineOnceWhereOnePageMeetsTheNext)
     EXPECT_TRUE(twice.empty()) << twice.size() << " lines stand twice:" << list;
 }
 
+TEST_F(BuiltManual, EndsNoChapterOnANearlyEmptyPage)
+{
+    std::vector<std::string> chapterEntries;
+    for (const manualtest::Heading& heading : manualtest::Headings(chapters))
+        if (heading.level == 1)
+            chapterEntries.push_back(std::to_string(chapterEntries.size() + 1) + " " + heading.text);
+    ASSERT_GE(chapterEntries.size(), 7u);
+    const auto opensAChapter = [&](int page) {
+        const std::vector<std::string>& lines = pages.Lines(page);
+        return lines.size() > 1 &&
+               std::find(chapterEntries.begin(), chapterEntries.end(), lines[1]) != chapterEntries.end();
+    };
+    // Past the contents, whose lines name the chapters too.
+    const int first = pages.Holding({"Lumetra Pelagor listens"});
+    ASSERT_GT(first, 2);
+    int ends = 0;
+    for (int page = first; page <= pages.Count(); ++page) {
+        if (page < pages.Count() && !opensAChapter(page + 1))
+            continue;
+        ++ends;
+        // The body: under the running head, above the foot.
+        const size_t body = pages.Lines(page).size() - 2;
+        EXPECT_GE(body, 5u) << "page " << page << " ends its chapter with " << body << " lines";
+    }
+    EXPECT_EQ(ends, static_cast<int>(chapterEntries.size()));
+}
+
 // Headings of every level as the PDF shows them: the numbered ones with their numbers.
 std::vector<std::string> ShownHeadings(const std::vector<manualtest::Chapter>& chapters)
 {
@@ -581,6 +608,53 @@ TEST_F(Renderer, DrawsEachLineOnOnePageOnlyWhereAParagraphOrAListItemRunsOn)
     }
     EXPECT_GT(itemRunsOn, 0) << "no filler length broke the page inside the list item";
     EXPECT_GT(paragraphRunsOn, 0) << "no filler length broke the page inside the paragraph";
+}
+
+TEST_F(Renderer, KeepsANumberAndItsUnitOnOneLine)
+{
+    // Paragraphs whose line ends fall, one after the other, at each place around the units.
+    std::string chapter = "# Chapter\n\n";
+    constexpr int kParagraphs = 30;
+    for (int paragraph = 0; paragraph < kParagraphs; ++paragraph) {
+        for (int word = 0; word < 12 + paragraph; ++word)
+            chapter += "ab ";
+        chapter += "1 % 2405 MHz -50 dBm\n\n";
+    }
+    const CommandRun run = Render({Write("01-chapter.md", chapter)});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const PdfPages pages(Out());
+    for (const char* unit : {"1 %", "2405 MHz", "-50 dBm"}) {
+        int whole = 0;
+        for (int page = 1; page <= pages.Count(); ++page)
+            for (const std::string& line : pages.Lines(page))
+                whole += line.find(unit) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(whole, kParagraphs) << unit << " broken across two lines";
+    }
+}
+
+TEST_F(Renderer, BreaksAKeyOfHexadecimalPairsOnlyBetweenTwoPairs)
+{
+    // A message with an example key in a table of three columns, as the messages chapter has
+    // it; the key after lead-ins of each length, so that the line's end falls at each place.
+    const std::string key = "5e:a3:17:c8:09:f2:6d:b4:31:8e:d0:7a:e5:2c:94:6b";
+    std::string chapter = "# Chapter\n\n| Message | Cause | What to do |\n|---|---|---|\n";
+    constexpr int kRows = 14;
+    for (int row = 0; row < kRows; ++row)
+        chapter += "| `Invalid format of LTK. Example of correct format: " + std::string(static_cast<size_t>(row), 'x') +
+                   " " + key + "` | A cause of some more words, so that each column takes its share of the width. "
+                   "| Something to do about it, also in a few words. |\n";
+    const CommandRun run = Render({Write("01-chapter.md", chapter)});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::regex pairs("[0-9a-f]{1,2}(:[0-9a-f]{0,2})+");
+    const std::regex wholePairs("([0-9a-f]{2}:)*[0-9a-f]{2}:?");
+    int pieces = 0;
+    for (const std::vector<Word>& page : PdfWords(Out()))
+        for (const Word& word : page)
+            if (std::regex_match(word.text, pairs)) {
+                ++pieces;
+                EXPECT_TRUE(std::regex_match(word.text, wholePairs)) << "broken inside a pair: " << word.text;
+            }
+    EXPECT_GT(pieces, kRows) << "no key was broken: the test shows nothing";
 }
 
 TEST_F(Renderer, LetsATableOfMoreThanHalfAPageFlowOnRatherThanLeaveAPageHalfEmpty)
