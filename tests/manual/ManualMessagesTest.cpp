@@ -84,6 +84,9 @@ TEST(ManualMessageCheck, FindsAMessageOnlyWhereAllItsPiecesStand)
             ShowMessageBox(kTableMessage, icon);
             ShowMessage(text);
         }
+        std::string Reason(size_t count) {
+            return platform::FormatText("The file holds %zu registers.", count);
+        }
         constexpr char kTableMessage[] = "Not able to read table "
                                          "of supported device types.";
     )";
@@ -101,7 +104,7 @@ TEST(ManualMessageCheck, FindsAMessageOnlyWhereAllItsPiecesStand)
     }
     EXPECT_EQ(files[0].shownTexts,
               (std::vector<std::string>{"Not able to set channel: ", "Can't open file: ", "Failed to load protocol plug-in '",
-                                        "Not able to read table of supported device types."}));
+                                        "Not able to read table of supported device types.", "The file holds "}));
 }
 
 TEST_F(ManualMessages, EveryListedMessageIsATextTheProgramShows)

@@ -146,6 +146,86 @@ double TextEnd(const std::vector<Word>& words)
     return end;
 }
 
+// The lines of a page's words, top to bottom: words whose heights overlap, left to right.
+struct WordLine {
+    std::string text;
+    double top, bottom;
+};
+
+std::vector<WordLine> WordLines(std::vector<Word> words)
+{
+    std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.top < b.top; });
+    std::vector<std::vector<Word>> groups;
+    double groupBottom = 0;
+    for (const Word& word : words) {
+        if (groups.empty() || word.top >= groupBottom - 1) {
+            groups.emplace_back();
+            groupBottom = word.bottom;
+        }
+        groups.back().push_back(word);
+        groupBottom = std::max(groupBottom, word.bottom);
+    }
+    std::vector<WordLine> lines;
+    for (std::vector<Word>& group : groups) {
+        std::sort(group.begin(), group.end(), [](const Word& a, const Word& b) { return a.left < b.left; });
+        WordLine line{"", group.front().top, group.front().bottom};
+        for (const Word& word : group) {
+            line.text += (line.text.empty() ? "" : " ") + word.text;
+            line.top = std::min(line.top, word.top);
+            line.bottom = std::max(line.bottom, word.bottom);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool InTextArea(const WordLine& line)
+{
+    const double middle = (line.top + line.bottom) / 2;
+    return middle > kTextTop && middle < kTextBottom;
+}
+
+// Whether the text of a line stands, as whole words, in one of lines.
+bool Holds(const std::vector<std::string>& lines, const std::string& text)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return (" " + line + " ").find(" " + text + " ") != std::string::npos;
+    });
+}
+
+// The lines of a PDF that stand twice where one page meets the next: the first line of a
+// page's text area also below the text area of the page before, or the last line of a page's
+// text area also above the text area of the page after. Clipped away, such a copy is not seen
+// on the page, but search and copy find it.
+std::vector<std::string> LinesAtAPageEndAndTheNextPagesHead(const std::string& pdf)
+{
+    std::vector<std::string> twice;
+    const std::vector<std::vector<Word>> pages = PdfWords(pdf);
+    for (size_t page = 0; page + 1 < pages.size(); ++page) {
+        const std::vector<WordLine> here = WordLines(pages[page]);
+        const std::vector<WordLine> next = WordLines(pages[page + 1]);
+        std::vector<std::string> below, above; // outside the text areas, the running head and foot too
+        std::vector<std::string> last, first;   // the last line in the text area here, the first on the next page
+        for (const WordLine& line : here)
+            if (InTextArea(line))
+                last = {line.text};
+            else if (line.top > kTextTop)
+                below.push_back(line.text);
+        for (const WordLine& line : next)
+            if (InTextArea(line) && first.empty())
+                first = {line.text};
+            else if (!InTextArea(line) && line.bottom < kTextBottom)
+                above.push_back(line.text);
+        for (const std::string& line : first)
+            if (Holds(below, line))
+                twice.push_back("page " + std::to_string(page + 1) + " foot: " + line);
+        for (const std::string& line : last)
+            if (Holds(above, line))
+                twice.push_back("page " + std::to_string(page + 2) + " head: " + line);
+    }
+    return twice;
+}
+
 // The lines of fenced code blocks in Markdown, blanks folded, empty ones left out.
 std::vector<std::string> CodeLines(const std::string& markdown)
 {
@@ -303,6 +383,42 @@ TEST_F(BuiltManual, ShowsEveryCodeLineAsOneLineOrMarksItsContinuation)
     EXPECT_GT(checked, 40u);
 }
 
+TEST_F(BuiltManual, HoldsEachLineOnceWhereOnePageMeetsTheNext)
+{
+    const std::vector<std::string> twice = LinesAtAPageEndAndTheNextPagesHead(kPdf);
+    std::string list;
+    for (const std::string& line : twice)
+        list += "\n  " + line;
+    EXPECT_TRUE(twice.empty()) << twice.size() << " lines stand twice:" << list;
+}
+
+TEST_F(BuiltManual, EndsNoChapterOnANearlyEmptyPage)
+{
+    std::vector<std::string> chapterEntries;
+    for (const manualtest::Heading& heading : manualtest::Headings(chapters))
+        if (heading.level == 1)
+            chapterEntries.push_back(std::to_string(chapterEntries.size() + 1) + " " + heading.text);
+    ASSERT_GE(chapterEntries.size(), 7u);
+    const auto opensAChapter = [&](int page) {
+        const std::vector<std::string>& lines = pages.Lines(page);
+        return lines.size() > 1 &&
+               std::find(chapterEntries.begin(), chapterEntries.end(), lines[1]) != chapterEntries.end();
+    };
+    // Past the contents, whose lines name the chapters too.
+    const int first = pages.Holding({"Lumetra Pelagor listens"});
+    ASSERT_GT(first, 2);
+    int ends = 0;
+    for (int page = first; page <= pages.Count(); ++page) {
+        if (page < pages.Count() && !opensAChapter(page + 1))
+            continue;
+        ++ends;
+        // The body: under the running head, above the foot.
+        const size_t body = pages.Lines(page).size() - 2;
+        EXPECT_GE(body, 5u) << "page " << page << " ends its chapter with " << body << " lines";
+    }
+    EXPECT_EQ(ends, static_cast<int>(chapterEntries.size()));
+}
+
 // Headings of every level as the PDF shows them: the numbered ones with their numbers.
 std::vector<std::string> ShownHeadings(const std::vector<manualtest::Chapter>& chapters)
 {
@@ -445,6 +561,100 @@ TEST_F(Renderer, KeepsTablesPicturesAndHeadingsWithWhatTheyBelongTo)
             EXPECT_GT(PdfPages(Out()).Holding(c.together), 0);
         }
     }
+}
+
+TEST_F(Renderer, DrawsEachLineOnOnePageOnlyWhereAParagraphOrAListItemRunsOn)
+{
+    // A list item and a paragraph of some six lines each, their words numbered.
+    constexpr int kWords = 80;
+    const auto words = [](const std::string& name) {
+        std::string text;
+        for (int word = 0; word < kWords; ++word)
+            text += " " + name + std::to_string(word);
+        return text;
+    };
+    const std::string after = "1. LIST ITEM" + words("item") + "\n2. Second item.\n\nPARAGRAPH" + words("word") + "\n";
+    int itemRunsOn = 0;
+    int paragraphRunsOn = 0;
+    // Each filler length puts the end of the page at another line.
+    for (int paragraphs = 24; paragraphs <= 38; ++paragraphs) {
+        SCOPED_TRACE(std::to_string(paragraphs) + " paragraphs");
+        const CommandRun run = Render({Write("01-chapter.md", "# Chapter\n\n" + Filler(paragraphs) + after)});
+        ASSERT_EQ(run.status, 0) << run.output;
+        std::string twice;
+        for (const std::string& line : LinesAtAPageEndAndTheNextPagesHead(Out()))
+            twice += "\n  " + line;
+        EXPECT_TRUE(twice.empty()) << "lines that stand twice:" << twice;
+        const PdfPages pages(Out());
+        const std::string last = std::to_string(kWords - 1) + "\n";
+        itemRunsOn += pages.Holding({"LIST ITEM"}) != pages.Holding({"item" + last}) ? 1 : 0;
+        paragraphRunsOn += pages.Holding({"PARAGRAPH"}) != pages.Holding({"word" + last}) ? 1 : 0;
+        // Every word once and in its place, and the list still of two items.
+        std::string text;
+        for (int page = 1; page <= pages.Count(); ++page)
+            text += pages.Text(page);
+        for (const char* name : {"item", "word"}) {
+            auto at = text.cbegin();
+            for (int word = 0; word < kWords; ++word) {
+                const std::regex whole("\\b" + std::string(name) + std::to_string(word) + "\\b");
+                std::smatch found;
+                ASSERT_TRUE(std::regex_search(at, text.cend(), found, whole)) << name << word << " out of its place";
+                at = found[0].second;
+                EXPECT_FALSE(std::regex_search(at, text.cend(), whole)) << name << word << " twice";
+            }
+        }
+        EXPECT_GT(pages.Holding({"2. Second item."}), 0);
+        EXPECT_EQ(pages.Holding({"3."}), 0) << "the run-on lines became an item of their own";
+    }
+    EXPECT_GT(itemRunsOn, 0) << "no filler length broke the page inside the list item";
+    EXPECT_GT(paragraphRunsOn, 0) << "no filler length broke the page inside the paragraph";
+}
+
+TEST_F(Renderer, KeepsANumberAndItsUnitOnOneLine)
+{
+    // Paragraphs whose line ends fall, one after the other, at each place around the units.
+    std::string chapter = "# Chapter\n\n";
+    constexpr int kParagraphs = 30;
+    for (int paragraph = 0; paragraph < kParagraphs; ++paragraph) {
+        for (int word = 0; word < 12 + paragraph; ++word)
+            chapter += "ab ";
+        chapter += "1 % 2405 MHz -50 dBm\n\n";
+    }
+    const CommandRun run = Render({Write("01-chapter.md", chapter)});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const PdfPages pages(Out());
+    for (const char* unit : {"1 %", "2405 MHz", "-50 dBm"}) {
+        int whole = 0;
+        for (int page = 1; page <= pages.Count(); ++page)
+            for (const std::string& line : pages.Lines(page))
+                whole += line.find(unit) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(whole, kParagraphs) << unit << " broken across two lines";
+    }
+}
+
+TEST_F(Renderer, BreaksAKeyOfHexadecimalPairsOnlyBetweenTwoPairs)
+{
+    // A message with an example key in a table of three columns, as the messages chapter has
+    // it; the key after lead-ins of each length, so that the line's end falls at each place.
+    const std::string key = "5e:a3:17:c8:09:f2:6d:b4:31:8e:d0:7a:e5:2c:94:6b";
+    std::string chapter = "# Chapter\n\n| Message | Cause | What to do |\n|---|---|---|\n";
+    constexpr int kRows = 14;
+    for (int row = 0; row < kRows; ++row)
+        chapter += "| `Invalid format of LTK. Example of correct format: " + std::string(static_cast<size_t>(row), 'x') +
+                   " " + key + "` | A cause of some more words, so that each column takes its share of the width. "
+                   "| Something to do about it, also in a few words. |\n";
+    const CommandRun run = Render({Write("01-chapter.md", chapter)});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::regex pairs("[0-9a-f]{1,2}(:[0-9a-f]{0,2})+");
+    const std::regex wholePairs("([0-9a-f]{2}:)*[0-9a-f]{2}:?");
+    int pieces = 0;
+    for (const std::vector<Word>& page : PdfWords(Out()))
+        for (const Word& word : page)
+            if (std::regex_match(word.text, pairs)) {
+                ++pieces;
+                EXPECT_TRUE(std::regex_match(word.text, wholePairs)) << "broken inside a pair: " << word.text;
+            }
+    EXPECT_GT(pieces, kRows) << "no key was broken: the test shows nothing";
 }
 
 TEST_F(Renderer, LetsATableOfMoreThanHalfAPageFlowOnRatherThanLeaveAPageHalfEmpty)

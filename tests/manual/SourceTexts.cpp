@@ -86,7 +86,9 @@ std::vector<std::string> Literals(const std::string& code)
 
 std::vector<std::string> ShownTexts(const std::string& code)
 {
-    static const std::regex call(R"(\b(ShowMessageBox|ShowWarning|ShowMessage|ReportError)\s*\(\s*((platform::)?FormatText\s*\(\s*)?)");
+    static const std::regex call(
+        R"(\b(ShowMessageBox|ShowWarning|ShowMessage|ReportError)\s*\(\s*((platform::)?FormatText\s*\(\s*)?)"
+        R"(|\breturn\s+(platform::)?FormatText\s*\(\s*)");
     static const std::regex constant(R"(^k[A-Za-z0-9_]*)");
     std::vector<std::string> texts;
     for (auto it = std::sregex_iterator(code.begin(), code.end(), call); it != std::sregex_iterator(); ++it) {

@@ -12,7 +12,8 @@ struct SourceFile {
     std::vector<std::string> literals;
     // The fixed start of each message shown through ShowMessageBox, ShowWarning, ShowMessage
     // or ReportError whose text is a literal, or a named constant of the same file, given
-    // directly or through FormatText: the literal up to its first '%'.
+    // directly or through FormatText: the literal up to its first '%'. Also each text a
+    // function returns through FormatText: the reasons that a caller puts into its message.
     std::vector<std::string> shownTexts;
 };
 

@@ -11,8 +11,10 @@
 #include <QTextCursor>
 #include <QUrl>
 
+#include "tools/manual/ByteBreaks.h"
 #include "tools/manual/CodeLines.h"
 #include "tools/manual/ManualStyle.h"
+#include "tools/manual/UnitSpaces.h"
 
 namespace {
 
@@ -74,6 +76,8 @@ bool ManualDocument::Load(const QString& titlePage, const QStringList& chapters,
         auto chapter = std::make_unique<QTextDocument>();
         chapter->setMarkdown(markdown);
         ManualStyle::Apply(*chapter);
+        UnitSpaces::Bind(*chapter);
+        ByteBreaks::Allow(*chapter);
         CodeLines::Fit(*chapter, textWidth);
         const int before = pictureCount_;
         if (!NumberHeadings(*chapter, error) || !PlacePictures(*chapter, pictures, textWidth, true, error) ||

@@ -15,6 +15,7 @@
 #include "tools/manual/ManualDocument.h"
 #include "tools/manual/ManualPaginator.h"
 #include "tools/manual/ManualStyle.h"
+#include "tools/manual/PageBlocks.h"
 #include "tools/manual/TableOfContents.h"
 
 namespace {
@@ -35,9 +36,15 @@ void DrawPage(QPainter& painter, QTextDocument& document, int page)
     painter.save();
     painter.translate(area.left(), area.top() - page * height);
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(0, page * height, area.width(), height);
+    const QRectF pageRect(0, page * height, area.width(), height);
+    // The layout draws a line that touches the clip's edge: a line that starts the next page
+    // would be drawn below this one, and one that ends the page before above it, where the
+    // painter's clip hides them from the eye but not from the PDF's text. Kept off the edges,
+    // the clip takes the lines of this page only, as every line is taller than the margin.
+    constexpr double kEdge = 4;
+    context.clip = pageRect.adjusted(0, kEdge, 0, -kEdge);
     context.palette.setColor(QPalette::Text, Qt::black);
-    painter.setClipRect(context.clip);
+    painter.setClipRect(pageRect);
     document.documentLayout()->draw(&painter, context);
     painter.restore();
 }
@@ -104,6 +111,7 @@ bool ManualPdf::Write(ManualDocument& manual, const QString& title, const QStrin
         for (const std::unique_ptr<QTextDocument>& chapter : manual.Chapters()) {
             Prepare(*chapter, writer);
             ManualPaginator::Paginate(*chapter);
+            PageBlocks::EndAtPageEnds(*chapter);
             for (TableOfContents::Entry entry : TableOfContents::Collect(*chapter)) {
                 entry.page += bodyPages;
                 entries.push_back(entry);
