@@ -80,7 +80,7 @@ std::string Fault(int fd, uint64_t size)
     if (!ReadAt(fd, segments.data(), segments.size() * sizeof(ElfW(Phdr)), header.e_phoff))
         return "program headers cannot be read";
     for (const ElfW(Phdr)& segment : segments)
-        if ((segment.p_type == PT_LOAD || segment.p_type == PT_DYNAMIC) &&
+        if ((segment.p_type == PT_LOAD || segment.p_type == PT_DYNAMIC) && segment.p_filesz != 0 &&
             !Fits(segment.p_offset, 1, segment.p_filesz, size))
             return "a segment reaches past the end of the file (cut short?)";
     return std::string();
