@@ -35,6 +35,7 @@
 #include "platform/PathText.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextFormat.h"
+#include "platform/dravik/SimulatedAir.h"
 
 // The window's start, plug-in loading, layout, settings and close; the capture commands and
 // the status bar are in CMarlinexDlgCapture.cpp, the file and menu commands in
@@ -304,6 +305,8 @@ void CMarlinexDlg::LoadPlugin(const char* cacheSize, int versionIndex)
         ShowWarning("Failed to load protocol plug-in '" + pluginPath_ + "'.");
         return;
     }
+    // The simulated boards stand for a desk among networks of the protocol the user decodes.
+    SimulatedAir::Decoding(host_.ProtocolName());
 
     const uint16_t rawLength = host_.RawLength();
     const uint16_t parsedLength = host_.ParsedLength();

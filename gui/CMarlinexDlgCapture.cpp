@@ -89,23 +89,17 @@ void CMarlinexDlg::OnStart()
     startParam_.registerList = registerList;
     startParam_.registerCount = registerCount;
 
-    bool restarted = false;
     int started;
     {
         platform::GuiCallScope waiting;
-        started = engine_->Start(device, startParam_, [&] {
-            restarted = MakeRoomForCapture(chipName);
-            return restarted;
-        });
+        // The store is restarted only once the board captures, and a start that gets that far
+        // runs: a refused start leaves the store as it was (it may still be reading a file).
+        started = engine_->Start(device, startParam_, [&] { return MakeRoomForCapture(chipName); });
     }
-    if (started == Pelagor::kStartRunning) {
+    if (started == Pelagor::kStartRunning)
         SetCapturing(true);
-    } else {
-        // A store that was not restarted may still be reading a data file: it is left alone.
-        if (restarted)
-            store_.Stop(1);
+    else
         MessageBeep();
-    }
     UpdateStatusBar(false, 0);
 }
 

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/LibraryImageCheck.h"
+
 namespace platform {
 
 DynamicLibrary::~DynamicLibrary()
@@ -29,6 +31,12 @@ DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept
 bool DynamicLibrary::Load(const std::string& path)
 {
     Unload();
+    // Only names with a folder are files here; a bare name is found by the loader's search.
+    if (path.find('/') != std::string::npos) {
+        error_ = LibraryImageFault(path);
+        if (!error_.empty())
+            return false;
+    }
     dlerror();
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {

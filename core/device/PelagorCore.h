@@ -53,7 +53,8 @@ public:
 
     // Runs once the device has taken every setting and captures, before the first record is
     // read: the owner makes room for the packets here, so that a start the device refuses costs
-    // none of the stored ones. False abandons the start (the device stops capturing, no message).
+    // none of the stored ones. False abandons the start (the device stops capturing, no message);
+    // after true the start always runs.
     using StartAccepted = std::function<bool()>;
 
     int Start(const DravikEbInfo& device, const CAPTURE_START_PARAM& param, const StartAccepted& accepted = {});

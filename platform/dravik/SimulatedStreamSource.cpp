@@ -1,5 +1,6 @@
 #include "platform/dravik/SimulatedStreamSource.h"
 
+#include "platform/dravik/SimulatedAir.h"
 #include "platform/dravik/SimulatedBoardConfig.h"
 
 namespace {
@@ -16,6 +17,7 @@ SimulatedStreamConfig StreamConfig(const SimulatedBoardConfig& board, uint8_t ch
     config.seed = board.serialNumber;
     config.framesPerSecond = board.framesPerSecond > 0 ? board.framesPerSecond : kUnpacedRate;
     config.foreignShare = board.foreignPercent / 100.0;
+    config.fennetOnIeeeChip = SimulatedAir::FennetOnIeeeChips();
     return config;
 }
 

@@ -12,11 +12,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 
 #include "gui/GuiPlatform.h"
 #include "gui/ModalDialog.h"
 #include "gui/OpenUrl.h"
-#include "gui/PelagorFonts.h"
 #include "gui/dialogs/CModalDlg.h"
 #include "tests/gui/MainWindowFixture.h"
 #include "tests/gui/ScreenShot.h"
@@ -25,11 +27,51 @@ namespace {
 
 using testsupport::MainWindowFixture;
 
-// What a desktop's title bar takes for a dialog: the title in a bold 11-point font, the window's
-// icon, a close button and one more (about 32 pixels each), and a gap at each end.
-int TitleRoom(const QString& title)
+// The font a desktop's title bar commonly draws a title in: bold, 11 points at 96 dpi.
+QFont TitleBarFont()
 {
-    return QFontMetrics(PelagorFont("Arial Bold", 11)).horizontalAdvance(title) + 24 + 2 * 32 + 2 * 6;
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11 * 96 / 72);
+    font.setBold(true);
+    return font;
+}
+
+// A dialog's title bar of the given width as the style draws a window frame's: its icon, the
+// close and context-help buttons, and the label that is left for the title.
+QStyleOptionTitleBar DialogTitleBar(const QString& title, int width)
+{
+    QStyleOptionTitleBar bar;
+    bar.rect = QRect(0, 0, width, QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    bar.text = title;
+    bar.icon = QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton);
+    bar.titleBarFlags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                        Qt::WindowContextHelpButtonHint;
+    bar.subControls = QStyle::SC_All;
+    bar.state = QStyle::State_Active | QStyle::State_Enabled;
+    bar.titleBarState = Qt::WindowActive;
+    bar.fontMetrics = QFontMetrics(TitleBarFont());
+    return bar;
+}
+
+// The width a box's title bar leaves for the title, given the box's width.
+int TitleLabelWidth(const QString& title, int width)
+{
+    const QStyleOptionTitleBar bar = DialogTitleBar(title, width);
+    return QApplication::style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel).width();
+}
+
+// The box under the title bar the style draws for it, to look at.
+QImage WithTitleBar(QWidget* box)
+{
+    const QImage inside = box->grab().toImage();
+    const QStyleOptionTitleBar bar = DialogTitleBar(box->windowTitle(), box->width());
+    QImage framed(inside.width(), inside.height() + bar.rect.height(), QImage::Format_RGB32);
+    framed.fill(Qt::white);
+    QPainter painter(&framed);
+    painter.setFont(TitleBarFont());
+    QApplication::style()->drawComplexControl(QStyle::CC_TitleBar, &bar, &painter);
+    painter.drawImage(0, bar.rect.height(), inside);
+    return framed;
 }
 
 // The texts of a window's labels and buttons that do not fit where they are drawn.
@@ -60,7 +102,8 @@ struct Seen {
     std::string item;
     std::string title;
     int width = 0;
-    int titleRoom = 0;
+    int titleWidth = 0; // in the title bar's font
+    int labelWidth = 0; // what the title bar leaves for it
     std::vector<std::string> cut;
 };
 
@@ -93,13 +136,14 @@ protected:
         one.item = item;
         one.title = box->windowTitle().toStdString();
         one.width = box->width();
-        one.titleRoom = TitleRoom(box->windowTitle());
+        one.titleWidth = QFontMetrics(TitleBarFont()).horizontalAdvance(box->windowTitle());
+        one.labelWidth = TitleLabelWidth(box->windowTitle(), box->width());
         one.cut = CutTexts(box);
         seen.push_back(one);
         std::string name = "help_box_" + item;
         name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '.' || c == '&'; }), name.end());
         std::replace(name.begin(), name.end(), ' ', '_');
-        SaveScreen(box, name);
+        SaveScreen(WithTitleBar(box), name);
         box->hide();
     }
 
@@ -140,7 +184,7 @@ TEST_F(HelpBoxesTest, EveryBoxIsWideEnoughForItsTitleAndShowsItsTextsWhole)
                                                "Contact Korvath..."}));
     for (const Seen& box : seen) {
         SCOPED_TRACE(box.item + ": \"" + box.title + "\"");
-        EXPECT_GE(box.width, box.titleRoom);
+        EXPECT_GE(box.labelWidth, box.titleWidth) << "box " << box.width << " pixels wide";
         EXPECT_EQ(box.cut, std::vector<std::string>{});
     }
 }

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -245,6 +246,19 @@ std::string Shipped(const TempFolder&, const char* relative)
     return PELAGOR_TEST_PROTOCOLS_DIR "/" + std::string(relative);
 }
 
+// The Tolvane plug-in beside its tables, its file damaged as a half-finished copy leaves it.
+FailureCase DamagedPlugin(const char* name, std::function<std::string(const std::string&)> damage)
+{
+    return FailureCase{name,
+                       [damage](const TempFolder& t) {
+                           const std::string library = CopyProtocolFolder(t, "Tolvane") + "Tolvane.so";
+                           const std::string bytes = damage(ReadFile(library));
+                           std::ofstream(library, std::ios::binary | std::ios::trunc) << bytes;
+                           return library;
+                       },
+                       "", kNotLoaded, {"Failed to load protocol plug-in '{path}'."}};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, MainWindowLoadFailures,
     ::testing::Values(
@@ -282,6 +296,12 @@ INSTANTIATE_TEST_SUITE_P(
                         return folder + "Fennetd.so";
                     },
                     "", " Protocol plug-in not loaded.", {}},
+        DamagedPlugin("plugin_cut_to_64_bytes", [](const std::string& b) { return b.substr(0, 64); }),
+        DamagedPlugin("plugin_cut_to_4_KiB", [](const std::string& b) { return b.substr(0, 4096); }),
+        DamagedPlugin("plugin_cut_in_half", [](const std::string& b) { return b.substr(0, b.size() / 2); }),
+        DamagedPlugin("plugin_without_its_last_byte",
+                      [](const std::string& b) { return b.substr(0, b.size() - 1); }),
+        DamagedPlugin("plugin_of_zeros", [](const std::string& b) { return std::string(b.size(), '\0'); }),
         FailureCase{"cache_size_zero", [](const TempFolder& t) { return Shipped(t, "Generic/Halyard.so"); }, "0",
                     "Generic", {"RAM Buffer = 0!!"}},
         FailureCase{"cache_size_negative", [](const TempFolder& t) { return Shipped(t, "Generic/Halyard.so"); }, "-3",

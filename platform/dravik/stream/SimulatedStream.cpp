@@ -34,7 +34,9 @@ std::unique_ptr<TrafficModel> MakeModel(const SimulatedStreamConfig& config)
     settings.crcErrorShare = config.crcErrorShare;
     switch (TrafficFamilyOf(config.chipCode)) {
     case TrafficFamily::Ieee802154:
-        return std::make_unique<Ieee802154TrafficModel>(settings);
+        if (!config.fennetOnIeeeChip || !ChipRadioFor(config.chipCode).fennetIeeeHeader)
+            return std::make_unique<Ieee802154TrafficModel>(settings);
+        [[fallthrough]];
     case TrafficFamily::FennetWithGeneric: {
         TrafficSettings fennet = settings;
         fennet.seed = SimRandom::Mix(config.seed, 1);

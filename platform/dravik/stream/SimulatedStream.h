@@ -24,6 +24,9 @@ struct SimulatedStreamConfig {
     double crcErrorShare = 0.02; // frames that arrive damaged, CRC-ok bit clear
     // Fennet chips: the share of exchanges drawn from a foreign generic protocol.
     double foreignShare = 0.01;
+    // The IEEE 802.15.4 chips that also capture Fennet (ChipRadio::fennetIeeeHeader) hear a
+    // Fennet network, with the foreign share, instead of the TOLVANE network.
+    bool fennetOnIeeeChip = false;
     // The largest frame length the reader accepts (its record capacity). In the new layout
     // no packet's bytes may look like a frame header to the reader's look-ahead; the
     // default assumes every length is accepted, which is always safe.
