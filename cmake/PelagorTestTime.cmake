@@ -1,6 +1,7 @@
 # Every test has a time limit, so that a hang fails at once instead of stalling the run. Limits
-# are given for the release build, a few times a healthy run on a busy machine; the sanitizer
-# builds (Debug, instrumented) run slower and multiply them.
+# are given for the release build: about ten times a case's run alone, as a machine busy with
+# the whole suite on every core stretches the CPU-bound ones that much. The sanitizer builds
+# (Debug, instrumented) run slower and multiply them.
 if(PELAGOR_SANITIZE_THREAD)
   set(PELAGOR_TEST_TIME_FACTOR 6)
 elseif(PELAGOR_SANITIZE_ADDRESS)
@@ -9,7 +10,7 @@ else()
   set(PELAGOR_TEST_TIME_FACTOR 1)
 endif()
 
-# The limit of a test case that the release build lets run for <seconds>.
+# The limit where none is given: for the cases that take up to a second and a half alone.
 set(PELAGOR_TEST_TIMEOUT 15)
 
 # pelagor_test_timeout(var seconds): the limit of this build for a release limit of <seconds>.
