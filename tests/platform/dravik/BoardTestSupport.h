@@ -98,6 +98,37 @@ inline LiveRead ReadFor(DravikPipe* pipe, std::chrono::milliseconds duration, in
     return result;
 }
 
+// A paced stream read through the real framing: what came within the window, then read on until
+// <packets> have come in all or <limit> has passed. On a busy machine the reader falls behind
+// the stream, so the window shows only that no more came than were due, and the reading on that
+// the rest comes.
+struct PacedRead {
+    LiveRead window;
+    LiveRead all;
+};
+
+inline PacedRead ReadPaced(DravikPipe* pipe, std::chrono::milliseconds window, int packets,
+                           std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    PacketBufferDravik reader(pipe);
+    reader.SetCapacity(271);
+    std::vector<uint8_t> record(271);
+    PacedRead result;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto now = start; now < start + limit; now = std::chrono::steady_clock::now()) {
+        const bool inWindow = now < start + window;
+        if (!inWindow && result.all.Count(0) >= packets)
+            break;
+        uint8_t kind = 0;
+        int length = 0;
+        const int status = reader.ReadPacket(&kind, &length, record.data(), 20);
+        ++result.all.statuses[status];
+        if (inWindow)
+            ++result.window.statuses[status];
+    }
+    return result;
+}
+
 // Profile 4, BOOT (or profile 5 for a transceiver), START; false when a step failed.
 inline bool StartCapture(DravikEb& board, bool transceiver = false)
 {

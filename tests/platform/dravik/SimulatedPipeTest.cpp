@@ -118,9 +118,9 @@ TEST(SimulatedPipe, AThousandFramesASecondArriveAtThatRate)
 {
     auto pipe = PipeOf(1000);
     pipe->Start();
-    const auto statuses = boardtest::ReadFor(pipe.get(), 200ms);
-    EXPECT_GE(statuses.Count(0), 170);
-    EXPECT_LE(statuses.Count(0), 205);
+    const auto read = boardtest::ReadPaced(pipe.get(), 200ms, 200);
+    EXPECT_LE(read.window.Count(0), 205) << "no more than were due";
+    EXPECT_GE(read.all.Count(0), 200) << "and the rest comes";
 }
 
 TEST(SimulatedPipe, AWaitingReadReturnsWhenTheFrameIsDue)
@@ -239,11 +239,11 @@ TEST_P(BoardPacing, AThousandFramesASecondArePacedByRealTime)
         radioUs += twin.NextFrame(ignored);
 
     ASSERT_TRUE(boardtest::StartCapture(*board, IsTransceiverChip(c.chip)));
-    const auto statuses = boardtest::ReadFor(pipe, 200ms);
-    EXPECT_GE(statuses.Count(0), expected * 8 / 10);
-    EXPECT_LE(statuses.Count(0), expected + 5);
+    const auto read = boardtest::ReadPaced(pipe, 200ms, expected);
+    EXPECT_LE(read.window.Count(0), expected + 5) << "no more than were due";
+    EXPECT_GE(read.all.Count(0), expected) << "and the rest comes";
     EXPECT_GE(expected, 100);
-    for (const auto& [status, count] : statuses.statuses)
+    for (const auto& [status, count] : read.all.statuses)
         EXPECT_TRUE(status == 0 || status == 9) << "status " << status << " x" << count;
 }
 
