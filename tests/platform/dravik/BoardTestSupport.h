@@ -107,25 +107,36 @@ struct PacedRead {
     LiveRead all;
 };
 
-inline PacedRead ReadPaced(DravikPipe* pipe, std::chrono::milliseconds window, int packets,
-                           std::chrono::milliseconds limit = std::chrono::seconds(5))
+// Reads until done(what came) holds or <limit> has passed: a condition, not a time, so that a
+// slow machine only takes longer.
+template <class Done>
+LiveRead ReadUntil(DravikPipe* pipe, Done done, std::chrono::milliseconds limit = std::chrono::seconds(5))
 {
     PacketBufferDravik reader(pipe);
     reader.SetCapacity(271);
     std::vector<uint8_t> record(271);
-    PacedRead result;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto now = start; now < start + limit; now = std::chrono::steady_clock::now()) {
-        const bool inWindow = now < start + window;
-        if (!inWindow && result.all.Count(0) >= packets)
-            break;
+    LiveRead result;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done(result) && std::chrono::steady_clock::now() < end) {
         uint8_t kind = 0;
         int length = 0;
-        const int status = reader.ReadPacket(&kind, &length, record.data(), 20);
-        ++result.all.statuses[status];
-        if (inWindow)
-            ++result.window.statuses[status];
+        ++result.statuses[reader.ReadPacket(&kind, &length, record.data(), 20)];
     }
+    return result;
+}
+
+inline PacedRead ReadPaced(DravikPipe* pipe, std::chrono::milliseconds window, int packets,
+                           std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    PacedRead result;
+    const auto windowEnd = std::chrono::steady_clock::now() + window;
+    result.all = ReadUntil(pipe, [&](const LiveRead& all) {
+        if (std::chrono::steady_clock::now() < windowEnd) {
+            result.window = all;
+            return false;
+        }
+        return all.Count(0) >= packets;
+    }, limit);
     return result;
 }
 

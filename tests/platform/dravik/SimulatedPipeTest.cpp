@@ -165,10 +165,17 @@ TEST(SimulatedPipe, ASlowReaderLosesFramesAndSeesAnOverflow)
     auto pipe = PipeOf(20, settings);
     pipe->Start();
     std::this_thread::sleep_for(60ms); // about 3000 frames of 14 bytes are due
-    const auto statuses = boardtest::ReadFor(pipe.get(), 30ms);
+    // What the buffer held, the loss, and the stream going on: however long reading them takes.
+    int beforeLoss = -1;
+    const auto statuses = boardtest::ReadUntil(pipe.get(), [&](const boardtest::LiveRead& read) {
+        if (beforeLoss < 0 && read.Count(7) > 0)
+            beforeLoss = read.Count(0);
+        return beforeLoss >= 0 && read.Count(0) - beforeLoss >= 10;
+    });
     EXPECT_GT(pipe->FramesDropped(), 0u);
     EXPECT_GE(statuses.Count(7), 1);
-    EXPECT_GT(statuses.Count(0), 70) << "the stream goes on after the loss";
+    EXPECT_GT(beforeLoss, 60) << "what the buffer held comes first";
+    EXPECT_GE(statuses.Count(0) - beforeLoss, 10) << "the stream goes on after the loss";
 }
 
 TEST(SimulatedPipe, UnpacedDeliversAsFastAsRead)
