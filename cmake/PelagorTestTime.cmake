@@ -3,7 +3,7 @@
 # the whole suite on every core stretches the CPU-bound ones that much. The sanitizer builds
 # (Debug, instrumented) run slower and multiply them.
 if(PELAGOR_SANITIZE_THREAD)
-  set(PELAGOR_TEST_TIME_FACTOR 6)
+  set(PELAGOR_TEST_TIME_FACTOR 10)
 elseif(PELAGOR_SANITIZE_ADDRESS)
   set(PELAGOR_TEST_TIME_FACTOR 4)
 else()
