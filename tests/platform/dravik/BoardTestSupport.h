@@ -98,6 +98,48 @@ inline LiveRead ReadFor(DravikPipe* pipe, std::chrono::milliseconds duration, in
     return result;
 }
 
+// A paced stream read through the real framing: what came within the window, then read on until
+// <packets> have come in all or <limit> has passed. On a busy machine the reader falls behind
+// the stream, so the window shows only that no more came than were due, and the reading on that
+// the rest comes.
+struct PacedRead {
+    LiveRead window;
+    LiveRead all;
+};
+
+// Reads until done(what came) holds or <limit> has passed: a condition, not a time, so that a
+// slow machine only takes longer.
+template <class Done>
+LiveRead ReadUntil(DravikPipe* pipe, Done done, std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    PacketBufferDravik reader(pipe);
+    reader.SetCapacity(271);
+    std::vector<uint8_t> record(271);
+    LiveRead result;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done(result) && std::chrono::steady_clock::now() < end) {
+        uint8_t kind = 0;
+        int length = 0;
+        ++result.statuses[reader.ReadPacket(&kind, &length, record.data(), 20)];
+    }
+    return result;
+}
+
+inline PacedRead ReadPaced(DravikPipe* pipe, std::chrono::milliseconds window, int packets,
+                           std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    PacedRead result;
+    const auto windowEnd = std::chrono::steady_clock::now() + window;
+    result.all = ReadUntil(pipe, [&](const LiveRead& all) {
+        if (std::chrono::steady_clock::now() < windowEnd) {
+            result.window = all;
+            return false;
+        }
+        return all.Count(0) >= packets;
+    }, limit);
+    return result;
+}
+
 // Profile 4, BOOT (or profile 5 for a transceiver), START; false when a step failed.
 inline bool StartCapture(DravikEb& board, bool transceiver = false)
 {

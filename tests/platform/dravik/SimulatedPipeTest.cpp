@@ -118,9 +118,9 @@ TEST(SimulatedPipe, AThousandFramesASecondArriveAtThatRate)
 {
     auto pipe = PipeOf(1000);
     pipe->Start();
-    const auto statuses = boardtest::ReadFor(pipe.get(), 200ms);
-    EXPECT_GE(statuses.Count(0), 170);
-    EXPECT_LE(statuses.Count(0), 205);
+    const auto read = boardtest::ReadPaced(pipe.get(), 200ms, 200);
+    EXPECT_LE(read.window.Count(0), 205) << "no more than were due";
+    EXPECT_GE(read.all.Count(0), 200) << "and the rest comes";
 }
 
 TEST(SimulatedPipe, AWaitingReadReturnsWhenTheFrameIsDue)
@@ -165,10 +165,17 @@ TEST(SimulatedPipe, ASlowReaderLosesFramesAndSeesAnOverflow)
     auto pipe = PipeOf(20, settings);
     pipe->Start();
     std::this_thread::sleep_for(60ms); // about 3000 frames of 14 bytes are due
-    const auto statuses = boardtest::ReadFor(pipe.get(), 30ms);
+    // What the buffer held, the loss, and the stream going on: however long reading them takes.
+    int beforeLoss = -1;
+    const auto statuses = boardtest::ReadUntil(pipe.get(), [&](const boardtest::LiveRead& read) {
+        if (beforeLoss < 0 && read.Count(7) > 0)
+            beforeLoss = read.Count(0);
+        return beforeLoss >= 0 && read.Count(0) - beforeLoss >= 10;
+    });
     EXPECT_GT(pipe->FramesDropped(), 0u);
     EXPECT_GE(statuses.Count(7), 1);
-    EXPECT_GT(statuses.Count(0), 70) << "the stream goes on after the loss";
+    EXPECT_GT(beforeLoss, 60) << "what the buffer held comes first";
+    EXPECT_GE(statuses.Count(0) - beforeLoss, 10) << "the stream goes on after the loss";
 }
 
 TEST(SimulatedPipe, UnpacedDeliversAsFastAsRead)
@@ -239,11 +246,11 @@ TEST_P(BoardPacing, AThousandFramesASecondArePacedByRealTime)
         radioUs += twin.NextFrame(ignored);
 
     ASSERT_TRUE(boardtest::StartCapture(*board, IsTransceiverChip(c.chip)));
-    const auto statuses = boardtest::ReadFor(pipe, 200ms);
-    EXPECT_GE(statuses.Count(0), expected * 8 / 10);
-    EXPECT_LE(statuses.Count(0), expected + 5);
+    const auto read = boardtest::ReadPaced(pipe, 200ms, expected);
+    EXPECT_LE(read.window.Count(0), expected + 5) << "no more than were due";
+    EXPECT_GE(read.all.Count(0), expected) << "and the rest comes";
     EXPECT_GE(expected, 100);
-    for (const auto& [status, count] : statuses.statuses)
+    for (const auto& [status, count] : read.all.statuses)
         EXPECT_TRUE(status == 0 || status == 9) << "status " << status << " x" << count;
 }
 

@@ -1,0 +1,41 @@
+# cmake -DCTEST=... -DBUILD_DIR=... -P CheckTestTimeouts.cmake
+# Fails if a test of the build has no TIMEOUT, or one of 0 (none): a hang must fail the run.
+execute_process(COMMAND ${CTEST} --show-only=json-v1 WORKING_DIRECTORY ${BUILD_DIR}
+  OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "ctest --show-only failed in ${BUILD_DIR}")
+endif()
+string(JSON count LENGTH "${listing}" tests)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no tests listed in ${BUILD_DIR}")
+endif()
+
+# Reading each test with string(JSON) parses the whole listing again each time, far too slow for
+# thousands of tests: the listing is cut into one piece a test instead, at the objects of the
+# "tests" array, and the count above checks the cut.
+string(FIND "${listing}" "\"tests\" :" start)
+string(SUBSTRING "${listing}" ${start} -1 listing)
+string(REPLACE ";" "," listing "${listing}")
+string(REPLACE "[" "(" listing "${listing}")
+string(REPLACE "]" ")" listing "${listing}")
+string(REPLACE "\n    }" ";" pieces "${listing}")
+set(tests 0)
+set(unlimited "")
+foreach(piece IN LISTS pieces)
+  if(NOT piece MATCHES "\n      \"name\" : \"([^\"\n]*)\"")
+    continue()
+  endif()
+  set(name "${CMAKE_MATCH_1}")
+  math(EXPR tests "${tests} + 1")
+  if(NOT piece MATCHES "\"name\" : \"TIMEOUT\",[ \n]*\"value\" : ([0-9.]+)" OR CMAKE_MATCH_1 EQUAL 0)
+    list(APPEND unlimited "${name}")
+  endif()
+endforeach()
+if(NOT tests EQUAL count)
+  message(FATAL_ERROR "read ${tests} of the ${count} tests: the listing's layout has changed")
+endif()
+if(unlimited)
+  list(JOIN unlimited "\n  " unlimited)
+  message(FATAL_ERROR "tests without a time limit (TIMEOUT):\n  ${unlimited}")
+endif()
+message(STATUS "${count} tests, each with a time limit")
