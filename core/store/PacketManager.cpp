@@ -196,31 +196,36 @@ int PacketManager::UpdateBlockAdding(int32_t n, bool filtered, std::string& fata
     return 1;
 }
 
-void PacketManager::CountRecorded()
+bool PacketManager::CountRecorded()
 {
     // Once a position was counted without a record, the records after it lie one place (or
     // more) before their positions: they are not read by position. Ahead of the count, so that
     // a counted position that has its record is never taken for one without.
     const int32_t counted = disk_.Count();
-    if (recorded_ == counted)
-        recorded_ = counted + 1;
+    if (recorded_ != counted)
+        return false;
+    recorded_ = counted + 1;
+    return true;
 }
 
-void PacketManager::RecountErrors()
+void PacketManager::RecountErrors(int32_t recordedBefore)
 {
     // As a data file saved from the buffer reads back: every record whose packet is damaged.
     PARSED_DATA packet{};
     std::vector<char> fields(parsedLength_);
     packet.fieldBuffer = fields.data();
     DiskBufferReader reader(disk_);
-    int32_t errors = 0;
     const int32_t count = disk_.Count();
-    for (int32_t n = 1; n <= count; ++n) {
+    // A buffer cut below the records counted already is counted anew.
+    const bool known = count >= recordedBefore;
+    int32_t errors = known ? recordedErrors_.load() : 0;
+    for (int32_t n = known ? recordedBefore + 1 : 1; n <= count; ++n) {
         int error = 0;
         if (reader.TryReadPacket(n, &packet, &error) == 1 && packet.crcOk == 0)
             ++errors;
     }
     errorCount_ = errors;
+    recordedErrors_ = errors;
 }
 
 int PacketManager::EmptyIndexes()
@@ -232,6 +237,7 @@ int PacketManager::EmptyIndexes()
     filteredCount_ = 0;
     lastMatched_ = 0;
     errorCount_ = 0;
+    recordedErrors_ = 0;
     return emptied;
 }
 
@@ -325,8 +331,8 @@ int PacketManager::AddPacket(uint8_t* rec, int numberIt, int capturedLength, int
     } else {
         ++errorCount_;
     }
-    if (!broadcastOnly)
-        CountRecorded();
+    if (!broadcastOnly && CountRecorded() && !staging_.crcOk)
+        ++recordedErrors_;
     disk_.AddCount();
     return 1;
 }
@@ -370,7 +376,8 @@ void PacketManager::AddErrorRecord(int32_t code)
         std::lock_guard lock(indexMutex_);
         UpdateBlockAdding(disk_.Count() + 1, false, fatal);
     }
-    CountRecorded();
+    if (CountRecorded())
+        ++recordedErrors_; // an event reads back from a data file as a damaged packet
     disk_.AddCount();
     if (!fatal.empty())
         platform::ShowMessageBox(fatal);
@@ -566,8 +573,9 @@ int PacketManager::Restart(int clearAll)
             if (disk_.Count() != counted) {
                 ClearIndex(false);
                 RebuildAllIndex();
-                RecountErrors();
             }
+            if (disk_.Count() < counted)
+                RecountErrors(recordedBefore);
             // A block that failed may be read now.
             failed_.clear();
         }

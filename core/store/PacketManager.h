@@ -197,8 +197,9 @@ private:
     void ClearIndex(bool filtered);
     // No packet left in the cache or either index, the counts at 0; the RAM cache's result.
     int EmptyIndexes();
-    // Under addMutex_, before the disk buffer counts a packet whose record it took.
-    void CountRecorded();
+    // Under addMutex_, before the disk buffer counts a packet whose record it took; true when
+    // the record is at its position.
+    bool CountRecorded();
     int AddBlock(int32_t first, bool filtered, std::string& fatal);
     int UpdateBlockAdding(int32_t n, bool filtered, std::string& fatal);
     // Positions of the active index that can be read now: counted, and with a record in the
@@ -265,8 +266,9 @@ private:
     // Sleeps about 100 ms unless the worker is asked to stop.
     void Pause(Worker& worker);
     void RebuildAllIndex();
-    // Counts the damaged packets among the records the disk buffer counts.
-    void RecountErrors();
+    // Counts the damaged packets among the records the disk buffer counts; those up to
+    // recordedBefore, at their places all along, are counted already.
+    void RecountErrors(int32_t recordedBefore);
     template <typename Done>
     static bool WaitUntil(Done done, int timeoutMs)
     {
@@ -323,6 +325,8 @@ private:
     // Positions 1 .. recorded_ have their record at their place in the disk buffer; a packet
     // only broadcast is counted without one, and the records after it are out of place.
     std::atomic<int32_t> recorded_{0};
+    // Records of damaged packets (and capture events) at positions 1 .. recorded_.
+    std::atomic<int32_t> recordedErrors_{0};
     // The loader thread lives as long as the store: it waits here for work.
     std::condition_variable loaderWake_;
     bool loaderWoken_ = false;
