@@ -132,12 +132,15 @@ TEST_F(CaptureErrorCountTest, AStartAfterBroadcastOnlyShowsTheErrorsOfASaveReadB
     chosen = (folder / "run.pld").string();
     window->OnCommand(command::kSaveData);
     ASSERT_TRUE(fs::exists(chosen));
+    // Not saved again before the file is read.
+    answers.push_back(platform::MessageAnswer::No);
     window->OnCommand(command::kOpenData);
+    ASSERT_TRUE(answers.empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Store().FileReader() == nullptr; }, kWaitMs));
     EXPECT_EQ(Count(), packets);
     EXPECT_EQ(Errors(), errors);
     ExpectStatus(packets, errors);
-    EXPECT_EQ(window->StatusBar()->grab().toImage(), shown) << "the status bar differs after the file";
+    EXPECT_TRUE(window->StatusBar()->grab().toImage() == shown) << "the status bar differs after the file";
     SaveScreen(window->StatusBar(), "error_count_after_broadcast_only");
     // Asked before the file replaces the packets, though they were just saved.
     EXPECT_EQ(Texts(), std::vector<std::string>{"Would you like to save the current data before proceeding?"});

@@ -1076,6 +1076,8 @@ TEST(StoreModel, AScanRunningAcrossAStartGoesOnFromTheRecount)
         w.StartCapture(false, true);
         for (int i = 0; i < c.broadcast; ++i)
             w.Add(i % 3 == 0 ? Kind::BadCrc : Kind::Good);
+        // The scan, which looks every 100 ms while it follows a capture, passes them.
+        std::this_thread::sleep_for(300ms);
         // Paused and started again at once: the scan waits for packets past the count.
         w.S().store.Stop(1);
         ASSERT_TRUE(w.S().store.ScanRunning());
