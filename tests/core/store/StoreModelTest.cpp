@@ -313,8 +313,9 @@ public:
     // ends once it has loaded or failed what the views asked for.
     void CheckLoaderEndsAfterCut()
     {
-        if (cutAt_ >= 0 && !capture_)
+        if (cutAt_ >= 0 && !capture_) {
             ASSERT_TRUE(s_.store.WaitForLoader(kLoaderEndMs)) << "the loader goes on after a cut" << Trace();
+        }
     }
 
     // The buffer file loses its records from keep + 1 on; the cache keeps what it holds.
