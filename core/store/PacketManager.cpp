@@ -196,14 +196,36 @@ int PacketManager::UpdateBlockAdding(int32_t n, bool filtered, std::string& fata
     return 1;
 }
 
-void PacketManager::CountRecorded()
+bool PacketManager::CountRecorded()
 {
     // Once a position was counted without a record, the records after it lie one place (or
     // more) before their positions: they are not read by position. Ahead of the count, so that
     // a counted position that has its record is never taken for one without.
     const int32_t counted = disk_.Count();
-    if (recorded_ == counted)
-        recorded_ = counted + 1;
+    if (recorded_ != counted)
+        return false;
+    recorded_ = counted + 1;
+    return true;
+}
+
+void PacketManager::RecountErrors(int32_t recordedBefore)
+{
+    // As a data file saved from the buffer reads back: every record whose packet is damaged.
+    PARSED_DATA packet{};
+    std::vector<char> fields(parsedLength_);
+    packet.fieldBuffer = fields.data();
+    DiskBufferReader reader(disk_);
+    const int32_t count = disk_.Count();
+    // A buffer cut below the records counted already is counted anew.
+    const bool known = count >= recordedBefore;
+    int32_t errors = known ? recordedErrors_.load() : 0;
+    for (int32_t n = known ? recordedBefore + 1 : 1; n <= count; ++n) {
+        int error = 0;
+        if (reader.TryReadPacket(n, &packet, &error) == 1 && packet.crcOk == 0)
+            ++errors;
+    }
+    errorCount_ = errors;
+    recordedErrors_ = errors;
 }
 
 int PacketManager::EmptyIndexes()
@@ -215,6 +237,7 @@ int PacketManager::EmptyIndexes()
     filteredCount_ = 0;
     lastMatched_ = 0;
     errorCount_ = 0;
+    recordedErrors_ = 0;
     return emptied;
 }
 
@@ -308,8 +331,8 @@ int PacketManager::AddPacket(uint8_t* rec, int numberIt, int capturedLength, int
     } else {
         ++errorCount_;
     }
-    if (!broadcastOnly)
-        CountRecorded();
+    if (!broadcastOnly && CountRecorded() && !staging_.crcOk)
+        ++recordedErrors_;
     disk_.AddCount();
     return 1;
 }
@@ -353,7 +376,8 @@ void PacketManager::AddErrorRecord(int32_t code)
         std::lock_guard lock(indexMutex_);
         UpdateBlockAdding(disk_.Count() + 1, false, fatal);
     }
-    CountRecorded();
+    if (CountRecorded())
+        ++recordedErrors_; // an event reads back from a data file as a damaged packet
     disk_.AddCount();
     if (!fatal.empty())
         platform::ShowMessageBox(fatal);
@@ -396,10 +420,11 @@ bool PacketManager::WaitForScan(int timeoutMs) const
     return WaitUntil([&] { return !scan_.running; }, timeoutMs);
 }
 
-void PacketManager::StartFilterScan()
+void PacketManager::StartFilterScan(int32_t from)
 {
     if (scan_.thread.joinable())
         scan_.thread.join();
+    scanFrom_ = std::max(from, 1);
     scan_.running = true;
     filterActive_ = true;
     scan_.thread = std::thread(&PacketManager::FilterScanThread, this);
@@ -427,16 +452,17 @@ void PacketManager::FilterScanThread()
     std::vector<char> fields(parsedLength_);
     packet.fieldBuffer = fields.data();
     DiskBufferReader reader(disk_);
-    int32_t i = 1;
+    int32_t i = scanFrom_;
     bool caughtUp = false;
     // What is stored already is scanned over the cores; the newest packet and whatever comes
     // later, packet by packet below.
     if (filter_ != nullptr) {
         ParallelFilterScan stored(disk_, *filter_, parsedLength_);
         i = stored.Run(
-            std::min(disk_.Count() - 1, recorded_.load()), [this] { return !filterActive_ || scan_.stop; },
+            i, std::min(disk_.Count() - 1, recorded_.load()), [this] { return !filterActive_ || scan_.stop; },
             [this](int32_t n) { return TakeMatch(n); });
     }
+    scanNext_ = std::max(i, 0);
     while (i > 0 && filterActive_ && !scan_.stop) {
         int32_t count = disk_.Count();
         // The newest counted packet is scanned once a later one is counted, or the capture ends.
@@ -453,9 +479,12 @@ void PacketManager::FilterScanThread()
                 Pause(scan_);
                 continue;
             }
-            if (filter_ != nullptr && filter_->Indexes(packet) && !TakeMatch(i))
+            if (filter_ != nullptr && filter_->Indexes(packet) && !TakeMatch(i)) {
+                scanNext_ = 0;
                 break;
+            }
         }
+        scanNext_ = i + 1;
         count = disk_.Count();
         i = caughtUp ? 0 : i + 1;
         if (i >= count && !captureRunning_)
@@ -529,20 +558,33 @@ int PacketManager::Restart(int clearAll)
             return 0;
     } else {
         StopLoader();
+        // A scan still running goes on from where it was, over the positions the re-count leaves.
+        const bool scanning = scan_.running;
+        if (scanning)
+            StopScan();
         const int32_t counted = disk_.Count();
-        if (disk_.Open() == 0)
-            return 0;
-        {
+        const int32_t recordedBefore = recorded_;
+        const int opened = disk_.Open();
+        if (opened != 0) {
             std::lock_guard lock(indexMutex_);
-            // The buffer counts the records it holds: positions only broadcast are gone.
+            // The buffer counts the records it holds: positions only broadcast are gone, and their
+            // errors with them.
             recorded_ = disk_.Count();
             if (disk_.Count() != counted) {
                 ClearIndex(false);
                 RebuildAllIndex();
             }
+            if (disk_.Count() < counted)
+                RecountErrors(recordedBefore);
             // A block that failed may be read now.
             failed_.clear();
         }
+        // Positions up to the last one with its record at its place keep their packets; those
+        // after it hold other records now.
+        if (scanning && scanNext_ > 0)
+            StartFilterScan(std::min({scanNext_, recordedBefore + 1, disk_.Count() + 1}));
+        if (opened == 0)
+            return 0;
         ReloadCurrentBlock();
     }
     captureRunning_ = true;

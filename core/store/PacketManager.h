@@ -79,6 +79,8 @@ public:
     // block failed, for a few seconds at most. view (0 .. kViews - 1) tells the views apart: a
     // view's newer request replaces its older one.
     int GetPacket(int32_t n, int wait, PARSED_DATA* out, int view = 0);
+    // How long the waiting form of GetPacket waits at most (5 s unless set).
+    void SetWaitBound(std::chrono::milliseconds bound) { waitBound_ = bound; }
     // Copies the whole stored record of packet n (L bytes) into destination.
     int GetParsedData(int32_t n, uint8_t* destination);
 
@@ -151,6 +153,7 @@ private:
         int32_t position = 0;
         std::chrono::steady_clock::time_point since; // first asked
         std::chrono::steady_clock::time_point last; // last asked
+        std::chrono::steady_clock::time_point loaded; // copied into the cache; zero until then
     };
     // A block whose packet at position could not be read or stored, while it holds filled
     // positions.
@@ -194,8 +197,9 @@ private:
     void ClearIndex(bool filtered);
     // No packet left in the cache or either index, the counts at 0; the RAM cache's result.
     int EmptyIndexes();
-    // Under addMutex_, before the disk buffer counts a packet whose record it took.
-    void CountRecorded();
+    // Under addMutex_, before the disk buffer counts a packet whose record it took; true when
+    // the record is at its position.
+    bool CountRecorded();
     int AddBlock(int32_t first, bool filtered, std::string& fatal);
     int UpdateBlockAdding(int32_t n, bool filtered, std::string& fatal);
     // Positions of the active index that can be read now: counted, and with a record in the
@@ -219,6 +223,11 @@ private:
     void Ask(int view, int32_t b, int32_t n, std::chrono::steady_clock::time_point now);
     // The view whose request has waited longest and is still asked for; -1 when none.
     int OldestRequest(std::chrono::steady_clock::time_point now) const;
+    // The packet view asked for is in the cache, and the view has not come for it: it asked for
+    // others since, or long enough went by. Such a request holds the window no longer.
+    bool NotTaken(int view, std::chrono::steady_clock::time_point now) const;
+    // Notes the time when a request of the block's view is copied into the cache.
+    void NoteLoaded(const BLOCK_INFO& e);
     // Another view than view still asks for a packet of block.
     bool OtherViewWants(int view, int32_t block, std::chrono::steady_clock::time_point now) const;
     // Makes sure view's request for position n of block b is on its way into the cache; 0 when
@@ -246,7 +255,8 @@ private:
     // For the destructor: the loader thread ends.
     void EndLoader();
     void StopScan() { StopWorker(scan_); }
-    void StartFilterScan();
+    // The scan from position from on; what comes before it was scanned already.
+    void StartFilterScan(int32_t from = 1);
     void BlockLoaderThread();
     // One stretch of the loader's work, until nothing is left to load or it is stopped.
     void LoadWhileWork(std::unique_lock<std::mutex>& lock);
@@ -256,6 +266,9 @@ private:
     // Sleeps about 100 ms unless the worker is asked to stop.
     void Pause(Worker& worker);
     void RebuildAllIndex();
+    // Counts the damaged packets among the records the disk buffer counts; those up to
+    // recordedBefore, at their places all along, are counted already.
+    void RecountErrors(int32_t recordedBefore);
     template <typename Done>
     static bool WaitUntil(Done done, int timeoutMs)
     {
@@ -298,6 +311,7 @@ private:
     std::array<int32_t, RamBufferHandler::kMaxSlots> slotBlock_{};
     int32_t lastRequestedBlock_ = -1;
     std::array<ViewRequest, kViews> requests_{};
+    std::array<std::chrono::steady_clock::time_point, kViews> lastAsked_{}; // any packet
     int32_t waiters_ = 0; // requests waiting for the loader (GetPacket with wait set)
     int32_t windowFirst_ = 0;
     int32_t windowLast_ = -1;
@@ -311,6 +325,8 @@ private:
     // Positions 1 .. recorded_ have their record at their place in the disk buffer; a packet
     // only broadcast is counted without one, and the records after it are out of place.
     std::atomic<int32_t> recorded_{0};
+    // Records of damaged packets (and capture events) at positions 1 .. recorded_.
+    std::atomic<int32_t> recordedErrors_{0};
     // The loader thread lives as long as the store: it waits here for work.
     std::condition_variable loaderWake_;
     bool loaderWoken_ = false;
@@ -332,5 +348,9 @@ private:
 
     Worker loader_;
     Worker scan_;
+    int32_t scanFrom_ = 1;
+    // The first position the scan has not looked at, once it ended; 0 after a failure.
+    int32_t scanNext_ = 0;
+    std::chrono::milliseconds waitBound_{5000};
     std::unique_ptr<ReadFileThread> fileReader_;
 };

@@ -30,8 +30,9 @@ constexpr int32_t kNearMatch = 16;
 // elsewhere (hidden, closed) and never comes for the packet.
 constexpr auto kRequestHold = std::chrono::milliseconds(1000);
 
-// How long the waiting form of GetPacket waits for its packet.
-constexpr auto kWaitBound = std::chrono::seconds(5);
+// A request whose packet is in the cache holds the window this long for a view that does not
+// ask again (the list asks for missing rows every 40 ms), so that views far apart take turns.
+constexpr auto kLoadedHold = std::chrono::milliseconds(200);
 
 } // namespace
 
@@ -61,6 +62,7 @@ int PacketManager::GetPacket(int32_t n, int wait, PARSED_DATA* out, int view)
     }
     const auto now = std::chrono::steady_clock::now();
     ViewRequest& mine = requests_[static_cast<size_t>(view)];
+    lastAsked_[static_cast<size_t>(view)] = now;
     if (Cached(index[b]) && n <= index[b].loaded) {
         if (b != lastRequestedBlock_) {
             // Near an end of the window the block beyond it is loaded ahead of the views, in
@@ -91,7 +93,7 @@ int PacketManager::GetPacket(int32_t n, int wait, PARSED_DATA* out, int view)
     const uint64_t generation = generation_;
     auto served = [&] { return Cached(Active()[b]) && n <= Active()[b].loaded; };
     ++waiters_;
-    handOff_.wait_until(lock, now + kWaitBound,
+    handOff_.wait_until(lock, now + waitBound_,
                         [&] { return generation_ != generation || loaderEnd_ || n >= FailedFrom(b) || served(); });
     --waiters_;
     if (generation_ != generation || !served())
@@ -111,6 +113,7 @@ void PacketManager::Ask(int view, int32_t b, int32_t n, std::chrono::steady_cloc
     mine.block = b;
     mine.position = n;
     mine.last = now;
+    mine.loaded = {};
 }
 
 int PacketManager::OldestRequest(std::chrono::steady_clock::time_point now) const
@@ -118,13 +121,35 @@ int PacketManager::OldestRequest(std::chrono::steady_clock::time_point now) cons
     int oldest = -1;
     for (int view = 0; view < kViews; ++view) {
         const ViewRequest& r = requests_[static_cast<size_t>(view)];
-        // A failed block would hold the window for nothing.
-        if (r.block < 0 || now - r.last >= kRequestHold || r.position >= FailedFrom(r.block))
+        // A failed block would hold the window for nothing, and so would one loaded up to the
+        // position asked for: the view gets its packet at its next request, if it comes again.
+        if (r.block < 0 || now - r.last >= kRequestHold || r.position >= FailedFrom(r.block) || NotTaken(view, now))
             continue;
         if (oldest < 0 || r.since < requests_[static_cast<size_t>(oldest)].since)
             oldest = view;
     }
     return oldest;
+}
+
+bool PacketManager::NotTaken(int view, std::chrono::steady_clock::time_point now) const
+{
+    const ViewRequest& r = requests_[static_cast<size_t>(view)];
+    const std::vector<BLOCK_INFO>& index = Active();
+    if (r.loaded == std::chrono::steady_clock::time_point{} || r.block < 0 ||
+        r.block >= static_cast<int32_t>(index.size()))
+        return false;
+    const BLOCK_INFO& e = index[static_cast<size_t>(r.block)];
+    if (!Cached(e) || e.loaded < r.position)
+        return false;
+    return lastAsked_[static_cast<size_t>(view)] > r.loaded || now - r.loaded >= kLoadedHold;
+}
+
+void PacketManager::NoteLoaded(const BLOCK_INFO& e)
+{
+    const int32_t block = (e.first - 1) / K();
+    for (ViewRequest& r : requests_)
+        if (r.block == block && e.loaded >= r.position && r.loaded == std::chrono::steady_clock::time_point{})
+            r.loaded = std::chrono::steady_clock::now();
 }
 
 bool PacketManager::OtherViewWants(int view, int32_t block, std::chrono::steady_clock::time_point now) const
@@ -367,6 +392,7 @@ int PacketManager::StoreLoadedPacket(const LoadJob& job, const PARSED_DATA& pars
 void PacketManager::UpdateBlockLoading(BLOCK_INFO& e)
 {
     ++e.loaded;
+    NoteLoaded(e);
     if (e.loaded == e.last || e.loaded == Readable())
         e.state = BLOCK_CACHED;
     if (waiters_ != 0)

@@ -20,24 +20,26 @@ ParallelFilterScan::ParallelFilterScan(DiskBufferHandler& disk, const PacketFilt
 {
 }
 
-int32_t ParallelFilterScan::Run(int32_t last, const std::function<bool()>& stop,
+int32_t ParallelFilterScan::Run(int32_t first, int32_t last, const std::function<bool()>& stop,
                                 const std::function<bool(int32_t)>& onMatch)
 {
     const unsigned cores = std::thread::hardware_concurrency();
+    first_ = std::max(first, 1);
     chunks_ = std::max<int32_t>(0, last) / kChunk;
-    if (cores < 2 || chunks_ < 2)
-        return 1;
-    const unsigned workers = std::min({cores, kMostWorkers, static_cast<unsigned>(chunks_)});
+    const int32_t firstChunk = (first_ - 1) / kChunk;
+    if (cores < 2 || chunks_ - firstChunk < 2)
+        return first_;
+    const unsigned workers = std::min({cores, kMostWorkers, static_cast<unsigned>(chunks_ - firstChunk)});
     ring_.assign(static_cast<size_t>(workers) * kChunksPerWorker, Chunk{});
-    nextChunk_ = 0;
-    applied_ = 0;
+    nextChunk_ = firstChunk;
+    applied_ = firstChunk;
     quit_ = false;
     std::vector<std::thread> threads;
     for (unsigned w = 0; w < workers; ++w)
         threads.emplace_back(&ParallelFilterScan::Worker, this, std::cref(stop));
 
-    int32_t next = 1;
-    for (int32_t k = 0; k < chunks_; ++k) {
+    int32_t next = first_;
+    for (int32_t k = firstChunk; k < chunks_; ++k) {
         Chunk& slot = ring_[static_cast<size_t>(k) % ring_.size()];
         std::vector<int32_t> matches;
         {
@@ -111,7 +113,7 @@ void ParallelFilterScan::ScanChunk(int32_t k, Chunk& slot, const std::function<b
     DiskBufferReader reader(disk_);
     PARSED_DATA packet{};
     packet.fieldBuffer = fields.data();
-    const int32_t first = k * kChunk + 1;
+    const int32_t first = std::max(k * kChunk + 1, first_);
     const int32_t end = AfterChunk(k);
     slot.matches.clear();
     int32_t n = first;

@@ -19,11 +19,11 @@ public:
 
     ParallelFilterScan(DiskBufferHandler& disk, const PacketFilter& filter, uint16_t parsedLength);
 
-    // Scans the whole chunks of packets 1 to last. onMatch gets each passing packet number in
+    // Scans the whole chunks of packets first to last (the first chunk from first on). onMatch gets each passing packet number in
     // order on this thread; when it returns false the scan ends with -1. The scan also ends at
     // stop() or at a packet that cannot be read (no message: the caller reads it again).
     // Returns the first packet not scanned.
-    int32_t Run(int32_t last, const std::function<bool()>& stop, const std::function<bool(int32_t)>& onMatch);
+    int32_t Run(int32_t first, int32_t last, const std::function<bool()>& stop, const std::function<bool(int32_t)>& onMatch);
 
 private:
     struct Chunk {
@@ -48,5 +48,6 @@ private:
     int32_t chunks_ = 0;
     int32_t nextChunk_ = 0; // the next chunk a worker takes
     int32_t applied_ = 0;   // chunks handed on by the calling thread
+    int32_t first_ = 1;
     bool quit_ = false;
 };

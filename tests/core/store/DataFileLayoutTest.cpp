@@ -182,9 +182,13 @@ public:
         if (store.OpenFile(path, kWindow, newLayout, host.ProtocolName(), 0) != 1)
             return false;
         const uint64_t serial = store.FileReader()->Serial();
-        const bool done = messages.WaitFor(platform::WM_FILE_READ_DONE, kTimeoutMs);
+        // A reader that never ends fails here; deleting it would wait for it.
+        if (!messages.WaitFor(platform::WM_FILE_READ_DONE, kTimeoutMs)) {
+            ADD_FAILURE() << "the reader of " << path << " did not end";
+            return false;
+        }
         EXPECT_EQ(store.DeleteFileReader(serial), 1);
-        return done;
+        return true;
     }
 
     std::vector<uint8_t> Stored(int32_t n)

@@ -110,12 +110,16 @@ public:
         if (store.OpenFile(path, kWindow, newLayout, host.ProtocolName(), blockSize) != 1)
             return false;
         const uint64_t serial = store.FileReader()->Serial();
-        const bool done = messages.WaitFor(platform::WM_FILE_READ_DONE, kTimeoutMs);
+        // A reader that never ends fails the test here, not at the next message read.
+        if (!messages.WaitFor(platform::WM_FILE_READ_DONE, kTimeoutMs)) {
+            ADD_FAILURE() << "the reader of " << path << " did not end";
+            return false;
+        }
         const auto posted = messages.Messages();
         EXPECT_EQ(posted.at(0).target, kWindow);
         EXPECT_EQ(posted.at(0).wParam, serial);
         EXPECT_EQ(store.DeleteFileReader(serial), 1);
-        return done;
+        return true;
     }
 
     // The raw record of packet n as the store holds it (H bytes).
@@ -823,6 +827,8 @@ TEST(DataFile, ReadingStopsWhenTheStoreRefusesPackets)
 // for a reader nor writes into a pipe. A device is written as it always was.
 TEST(DataFileNotAFile, FifosSocketsAndDevicesAreRefusedWithoutWaiting)
 {
+    // Before the store: its destructor would wait for a reader that hangs.
+    testsupport::Watchdog watchdog("a FIFO as a data file", std::chrono::seconds(60));
     TempFolder folder;
     FileStore s(folder, "a");
     for (int i = 0; i < 3; ++i)
@@ -830,7 +836,6 @@ TEST(DataFileNotAFile, FifosSocketsAndDevicesAreRefusedWithoutWaiting)
     fs::create_directory(folder.Path() / "data");
     const std::string fifo = folder / "data/x.pld";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    testsupport::Watchdog watchdog("a FIFO as a data file", std::chrono::seconds(60));
 
     std::string error;
     EXPECT_FALSE(s.store.SaveToFile(fifo, &error));
@@ -916,6 +921,8 @@ private:
 // reader: the read still finishes, with every packet of the file stored in order.
 TEST(DataFile, StopsWhileAFileIsReadLetTheReadFinish)
 {
+    // The whole test, the store's end included.
+    testsupport::Watchdog whole("stops while data files are read", std::chrono::seconds(300));
     OneCore oneCore;
     TempFolder folder;
     FileStore s(folder, "a");

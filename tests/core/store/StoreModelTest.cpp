@@ -301,10 +301,21 @@ public:
         if (broadcasting_ || n > Servable()) {
             RequestUnservable(n);
             CheckBoxes();
+            CheckLoaderEndsAfterCut();
             return;
         }
         Request(n, pick(rng_) < 3);
         CheckBoxes();
+        CheckLoaderEndsAfterCut();
+    }
+
+    // Blocks that cannot be read do not keep the loader at work: with no capture to follow, it
+    // ends once it has loaded or failed what the views asked for.
+    void CheckLoaderEndsAfterCut()
+    {
+        if (cutAt_ >= 0 && !capture_) {
+            ASSERT_TRUE(s_.store.WaitForLoader(kLoaderEndMs)) << "the loader goes on after a cut" << Trace();
+        }
     }
 
     // The buffer file loses its records from keep + 1 on; the cache keeps what it holds.
@@ -332,6 +343,10 @@ public:
             // The buffer goes on from the records it holds.
             if (cutAt_ >= 0 && static_cast<int32_t>(records_.size()) > cutAt_)
                 records_.resize(static_cast<size_t>(cutAt_));
+            // Re-counted, the errors are those of the records, as a save of them reads back.
+            if (records_.size() != packets_.size())
+                errors_ = static_cast<int32_t>(
+                    std::count_if(records_.begin(), records_.end(), [](const Expected& e) { return e.crcOk == 0; }));
             packets_ = records_;
             servable_ = static_cast<int32_t>(packets_.size());
             gap_ = false;
@@ -381,14 +396,17 @@ public:
     {
         // A frame longer than its record cannot be written to a data file.
         const std::vector<Expected> shown = Index();
-        if (capture_ || shown.empty() ||
+        if (capture_ || shown.empty() || (gap_ && !filterOn_ && servable_ == 0) ||
             std::any_of(shown.begin(), shown.end(), [](const Expected& e) { return e.status == 9 && e.length > 0; }))
             return;
         Log("save and open");
         const std::string path = (s_.folder.Path() / "walk.pld").string();
         std::string error;
         ASSERT_TRUE(s_.store.SaveToFile(path, &error)) << error;
-        std::vector<Expected> saved = Index();
+        // Positions only broadcast, and the records out of place after them, are not saved.
+        std::vector<Expected> saved = shown;
+        if (!filterOn_ && gap_)
+            saved.resize(static_cast<size_t>(servable_));
         platform::WindowMessageRecorder messages;
         ASSERT_EQ(s_.store.OpenFile(path, 1, true, "Generic", 0, &error), 1) << error;
         ReadFileThread* reader = s_.store.FileReader();
@@ -411,6 +429,8 @@ public:
         }
         records_ = packets_;
         servable_ = static_cast<int32_t>(packets_.size());
+        gap_ = false;
+        broadcasting_ = false;
         ++run_;
         cursor_ = 1;
         opened_ = true;
@@ -435,13 +455,17 @@ public:
         } else if (roll < 800) {
             ViewStep();
         } else if (roll < 840) {
-            if (capture_)
+            if (capture_) {
                 StopCapture();
-            else
-                StartCapture(op(rng_) < 500, !filterOn_ && op(rng_) < 200);
+                // Started again at once, the filter scan still runs across the start.
+                if (op(rng_) < 250)
+                    StartCapture(false, op(rng_) < 200);
+            } else {
+                StartCapture(op(rng_) < 500, op(rng_) < 200);
+            }
         } else if (roll < 880) {
-            // The scan reads by position: not over records out of place or cut off.
-            if (!gap_ && !cut)
+            // The scan reads by position: not over records cut off.
+            if (!cut)
                 Filter(!filterOn_);
         } else if (roll < 890) {
             if (!capture_)
@@ -450,7 +474,7 @@ public:
             if (!cut)
                 CacheSize(static_cast<uint16_t>(1 + op(rng_) % 3));
         } else if (roll < 902) {
-            if (!gap_ && !cut)
+            if (!cut)
                 SaveAndOpen();
         } else if (roll < 915) {
             if (!capture_ && !gap_ && !cut && !filterOn_ && !packets_.empty())
@@ -491,17 +515,34 @@ public:
             ViewStep();
     }
 
-    // A capture that only broadcasts its packets.
+    // A capture that only broadcasts its packets; a filter in force goes on scanning.
     void BroadcastCapture(bool flush)
     {
         if (capture_)
             StopCapture();
-        if (filterOn_)
-            Filter(false);
         StartCapture(flush, true);
     }
 
+    // Each position asked again and again while the loader works: nothing comes.
+    void ExpectNothingServed(const std::vector<int32_t>& positions)
+    {
+        PARSED_DATA out{};
+        out.fieldBuffer = s_.fields.data();
+        for (int round = 0; round < 2; ++round) {
+            for (int32_t n : positions) {
+                const auto end = std::chrono::steady_clock::now() + 50ms;
+                while (std::chrono::steady_clock::now() < end) {
+                    ASSERT_EQ(s_.store.GetPacket(n, 0, &out), 0) << "position " << n << " served packet "
+                                                                  << out.packetNumber << Trace();
+                    std::this_thread::sleep_for(1ms);
+                }
+            }
+            ASSERT_TRUE(s_.store.WaitForLoader(kLoaderEndMs));
+        }
+    }
+
     int32_t Count() const { return static_cast<int32_t>(packets_.size()); }
+    int32_t Errors() const { return errors_; }
     // The boxes shown since the walk began.
     std::vector<std::string> Boxes() const { return boxes_.Texts(); }
     GenericStore& S() { return s_; }
@@ -677,6 +718,11 @@ TEST(StoreModel, BroadcastOnlyAfterStoredPacketsReadsNothingPastTheRecords)
             w.Add(i % 50 == 7 ? Kind::Event : Kind::Good);
         w.StopCapture();
         w.CheckCounts();
+        // A packet written after them (as a late one comes without a capture) lets the views ask
+        // again: the positions only broadcast, and the new one out of its place, serve nothing.
+        w.Add(Kind::Good);
+        const int32_t first = c.flush ? 1 : 51;
+        w.ExpectNothingServed({first, first + 5, first + 150, w.Count() - 1, w.Count()});
         EXPECT_TRUE(w.Boxes().empty()) << w.Boxes().size() << " boxes, the first: " << w.Boxes().front();
         // The next capture goes on from the records there are.
         w.StartCapture(false);
@@ -701,9 +747,7 @@ TEST(StoreModel, TwoFailingBlocksAreToldOnceAndTheLoaderEnds)
     ASSERT_TRUE(w.S().store.WaitForLoader(kLoaderEndMs)) << w.Boxes().size() << " boxes";
     w.S().store.Stop(1);
     EXPECT_TRUE(w.S().store.WaitForLoader(kLoaderEndMs));
-    const std::vector<std::string> texts = w.Boxes();
-    EXPECT_GE(texts.size(), 1u);
-    EXPECT_LE(texts.size(), 3u);
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>(3, kReadFailure));
     for (int32_t n : {1, 30, 17})
         w.Request(n);
 }
@@ -765,6 +809,8 @@ TEST(StoreModel, AWaitingRequestEndsWhenItsBlockFails)
     ASSERT_EQ(s.store.Restart(1), 1);
     s.AddGeneric(40);
     CutBufferFile(s, 38); // block 9 holds 37 .. 40
+    // Far beyond the test's own wait: only the block's failure ends the request in time.
+    s.store.SetWaitBound(30s);
     PARSED_DATA out{};
     out.fieldBuffer = s.fields.data();
     auto waiting = std::async(std::launch::async, [&] { return s.store.GetPacket(39, 1, &out); });
@@ -971,5 +1017,117 @@ TEST(StoreModel, TwoViewsWhileAThreadAdds)
         EXPECT_GT(views[0].served, 0);
         EXPECT_GT(views[1].served, 0);
         EXPECT_TRUE(boxes.Texts().empty());
+    }
+}
+
+// A capture goes on without emptying after one that only broadcast: the positions only broadcast
+// leave the count and their damaged packets the error count, which is then what a save of the
+// store shows once read back.
+TEST(StoreModel, AStartAfterBroadcastOnlyCountsTheErrorsOfTheRecords)
+{
+    struct Case {
+        const char* name;
+        bool filter; // a filter in force, whose scan follows the captures
+    };
+    for (const Case c : {Case{"no filter", false}, Case{"filter", true}}) {
+        SCOPED_TRACE(c.name);
+        Walk w(11, kWholeCacheMb);
+        if (c.filter)
+            w.Filter(true);
+        w.StartCapture(true);
+        for (int i = 0; i < 10; ++i)
+            w.Add(i == 3 || i == 8 ? Kind::BadCrc : Kind::Good);
+        w.StopCapture();
+        w.StartCapture(false, true);
+        for (int i = 0; i < 30; ++i)
+            w.Add(i % 6 == 0 ? Kind::BadCrc : i % 10 == 4 ? Kind::BadLength : Kind::Good);
+        w.StopCapture();
+        EXPECT_EQ(w.S().store.ErrorCount(), 2 + 5 + 2);
+        w.StartCapture(false);
+        EXPECT_EQ(w.S().store.GetPacketCount(0), 10);
+        EXPECT_EQ(w.S().store.ErrorCount(), 2);
+        w.StopCapture();
+        w.CheckCounts();
+        if (c.filter)
+            w.Filter(false);
+        // Saved and read back, the store shows the same counts.
+        w.SaveAndOpen();
+        EXPECT_EQ(w.S().store.GetPacketCount(0), 10);
+        EXPECT_EQ(w.S().store.ErrorCount(), 2);
+        w.CheckCounts();
+    }
+}
+
+// A filter scan still running when a capture starts again, without emptying, after one that
+// only broadcast: the re-count drops positions, and the scan goes on from what it left, so
+// that every new matching packet is listed at its position.
+TEST(StoreModel, AScanRunningAcrossAStartGoesOnFromTheRecount)
+{
+    struct Case {
+        int broadcast; // packets only broadcast before the start
+        int after;     // packets of the capture after it
+    };
+    for (const Case c : {Case{40, 60}, Case{300, 200}, Case{5, 3}}) {
+        SCOPED_TRACE(std::to_string(c.broadcast) + " broadcast, then " + std::to_string(c.after));
+        Walk w(12, kWholeCacheMb);
+        w.Filter(true);
+        w.StartCapture(true);
+        for (int i = 0; i < 50; ++i)
+            w.Add(i % 4 == 1 ? Kind::BadCrc : Kind::Good);
+        w.StartCapture(false, true);
+        for (int i = 0; i < c.broadcast; ++i)
+            w.Add(i % 3 == 0 ? Kind::BadCrc : Kind::Good);
+        // The scan, which looks every 100 ms while it follows a capture, passes them.
+        std::this_thread::sleep_for(300ms);
+        // Paused and started again at once: the scan waits for packets past the count.
+        w.S().store.Stop(1);
+        ASSERT_TRUE(w.S().store.ScanRunning());
+        w.StartCapture(false);
+        for (int i = 0; i < c.after; ++i)
+            w.Add(i % 5 == 2 ? Kind::BadCrc : Kind::Good);
+        w.StopCapture();
+        ASSERT_TRUE(w.S().store.WaitForScan(kLoaderEndMs));
+        w.CheckCounts();
+        const int32_t matches = w.S().store.GetPacketCount(1);
+        EXPECT_EQ(matches, 37 + c.after - (c.after + 2) / 5);
+        for (int32_t n : {1, 37, 38, matches / 2, matches})
+            w.Request(n);
+    }
+}
+
+// The list asks for a row one past the cache window and goes back before its next paint: the
+// loader copies that row, which the list never asks for again. That request holds the window
+// no longer: the time line, far back, gets the window at its first request.
+TEST(StoreModel, ARequestLoadedButNotAskedAgainDoesNotHoldTheWindow)
+{
+    Walk w(13, kWholeCacheMb); // 24 blocks of 4
+    for (int i = 0; i < 400; ++i)
+        w.Add(Kind::Good);
+    w.Request(1);
+    ASSERT_TRUE(w.S().store.WaitForLoader(kLoaderEndMs));
+    PARSED_DATA out{};
+    out.fieldBuffer = w.S().fields.data();
+    for (const int32_t far : {300, 5, 150}) {
+        int32_t first, last;
+        w.S().store.Window(first, last);
+        const int32_t past = (last + 1) * w.K() + 1;
+        SCOPED_TRACE("the list at " + std::to_string(past) + ", the time line at " + std::to_string(far));
+        EXPECT_EQ(w.S().store.GetPacket(past, 0, &out, PacketManager::kListView), 0);
+        ASSERT_TRUE(w.S().store.WaitForLoader(kLoaderEndMs));
+        // Back by one row, served from the cache; the row past the window is not asked again.
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(w.S().store.GetPacket(past - 1, 0, &out, PacketManager::kListView), 1);
+        EXPECT_EQ(w.S().store.GetPacket(far, 0, &out, PacketManager::kTimeLineView), 0);
+        w.S().store.Window(first, last);
+        const int32_t block = (far - 1) / w.K();
+        EXPECT_LE(first, block);
+        EXPECT_GE(last, block);
+        const auto end = std::chrono::steady_clock::now() + kServeBound;
+        while (w.S().store.GetPacket(far, 0, &out, PacketManager::kTimeLineView) == 0) {
+            ASSERT_LT(std::chrono::steady_clock::now(), end) << "position " << far << " not served";
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(out.packetNumber, static_cast<uint32_t>(far));
+        ASSERT_TRUE(w.S().store.WaitForLoader(kLoaderEndMs));
     }
 }
