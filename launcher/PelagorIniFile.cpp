@@ -8,7 +8,6 @@
 #include "core/tables/TableLineReader.h"
 #include "platform/MessageBox.h"
 #include "platform/PathText.h"
-#include "platform/TextFormat.h"
 
 namespace {
 
@@ -61,8 +60,7 @@ bool PelagorIniFile::Read(const std::string& path)
     std::string refusal;
     std::FILE* file = OpenTableFile(path, &refusal, kMaxFileSize);
     if (file == nullptr) {
-        Complain(platform::FormatText("Not able to open table: %s", name.c_str()) +
-                 (refusal.empty() ? std::string() : "\n" + refusal));
+        Complain(TableOpenFailure(name, refusal));
         return false;
     }
     TableLineReader lines(file, kMaxLineLength, kMaxFileSize);
@@ -81,8 +79,7 @@ bool PelagorIniFile::Read(const std::string& path)
     if (stopped)
         return false;
     if (status != TableLineReader::Status::End) {
-        Complain(platform::FormatText("Error reading table %s.\nInvalid value on line %d\n%s", name.c_str(),
-                                      lineNumber + 1, lines.Reason(status).c_str()));
+        Complain(TableLineFailure(name, lineNumber + 1, lines.Reason(status)));
         return false;
     }
     return complete_;

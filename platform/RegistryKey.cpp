@@ -162,7 +162,8 @@ private:
 RegistryStatus ReplaceKeyFile(const std::string& file, const std::string& text)
 {
     ReplacingFile replacing;
-    if (replacing.Open(file, 0600, ReplacingFile::Unreplaceable::Refuse) && replacing.Write(text.data(), text.size()) && replacing.Commit())
+    if (replacing.Open(file, 0600, ReplacingFile::Unreplaceable::Refuse) && replacing.Write(text.data(), text.size()) &&
+        replacing.Commit())
         return kRegistryOk;
     switch (replacing.GetFailure()) {
     case ReplacingFile::Failure::Refused:

@@ -163,7 +163,8 @@ bool ReplacingFile::MakeTemporary(mode_t newFileMode)
     if (fd_ < 0) {
         const int error = errno;
         temporary_.clear();
-        if (targetFd_ >= 0 && unreplaceable_ == Unreplaceable::WriteInPlace && (error == EACCES || error == EPERM || error == EROFS)) {
+        if (targetFd_ >= 0 && unreplaceable_ == Unreplaceable::WriteInPlace &&
+            (error == EACCES || error == EPERM || error == EROFS)) {
             // Nothing can be made in the folder, but the file itself may be written.
             fd_ = targetFd_;
             targetFd_ = -1;
@@ -229,7 +230,8 @@ bool ReplacingFile::Commit()
     if (way_ != Way::Device && ::fsync(fd_) != 0)
         return Fail(Failure::Write, errno);
     // Kept to copy from, should the rename not be allowed.
-    int reader = way_ == Way::Replace && targetFd_ >= 0 && unreplaceable_ == Unreplaceable::WriteInPlace ? ::dup(fd_) : -1;
+    const bool mayCopy = way_ == Way::Replace && targetFd_ >= 0 && unreplaceable_ == Unreplaceable::WriteInPlace;
+    int reader = mayCopy ? ::dup(fd_) : -1;
     const int fd = fd_;
     fd_ = -1;
     if (const int error = CloseChecked(fd); error != 0) {

@@ -19,11 +19,12 @@ public:
 
     ParallelFilterScan(DiskBufferHandler& disk, const PacketFilter& filter, uint16_t parsedLength);
 
-    // Scans the whole chunks of packets first to last (the first chunk from first on). onMatch gets each passing packet number in
-    // order on this thread; when it returns false the scan ends with -1. The scan also ends at
-    // stop() or at a packet that cannot be read (no message: the caller reads it again).
-    // Returns the first packet not scanned.
-    int32_t Run(int32_t first, int32_t last, const std::function<bool()>& stop, const std::function<bool(int32_t)>& onMatch);
+    // Scans the whole chunks of packets first to last (the first chunk from first on). onMatch
+    // gets each passing packet number in order on this thread; when it returns false the scan
+    // ends with -1. The scan also ends at stop() or at a packet that cannot be read (no
+    // message: the caller reads it again). Returns the first packet not scanned.
+    int32_t Run(int32_t first, int32_t last, const std::function<bool()>& stop,
+                const std::function<bool(int32_t)>& onMatch);
 
 private:
     struct Chunk {

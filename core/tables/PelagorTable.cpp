@@ -255,10 +255,7 @@ int PelagorTable::Open(const std::string& suffix)
     if (OpenFile(JoinPath(folder_, tableName_)))
         return 1;
     // What the name turned out to be, when that is why.
-    std::string text = platform::FormatText("Not able to open table: %s", path_.c_str());
-    if (!refusal_.empty())
-        text += "\n" + refusal_;
-    SetError(text);
+    SetError(TableOpenFailure(path_, refusal_));
     return 0;
 }
 
@@ -457,8 +454,7 @@ int PelagorTable::LoadMnemonics()
     while (failure.empty() && (status = lines.Next(&line)) != TableLineReader::Status::End) {
         ++lineNumber;
         if (status != TableLineReader::Status::Line) {
-            failure = platform::FormatText("Error reading table %s.\nInvalid value on line %d\n%s", path.c_str(),
-                                           lineNumber, lines.Reason(status).c_str());
+            failure = TableLineFailure(path, lineNumber, lines.Reason(status));
             break;
         }
         AsTextLine(line, lines.Ended());
@@ -544,8 +540,7 @@ int PelagorTable::ReadTable(const std::string& suffix, bool showRejection, const
                 break;
             }
         } else if (result == kLineRejected) {
-            const std::string text = platform::FormatText("Error reading table %s.\nInvalid value on line %d\n%s",
-                                                          tableName_.c_str(), lineNumber, buffer);
+            const std::string text = TableLineFailure(tableName_, lineNumber, buffer);
             Close();
             if (showRejection)
                 platform::ShowMessageBox(text, platform::MessageIcon::Exclamation);

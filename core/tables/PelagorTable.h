@@ -73,8 +73,9 @@ public:
     // Reads the next line into the bound targets: kRowRead, kLineRejected (the reason in
     // buffer), kCommentLine (also an empty line), kDirectiveLine (a "$!" line, copied with its
     // line end into buffer) or kEndOfFile. A line with a NUL byte or longer than kMaxLineLength,
-    // and a file growing past kMaxFileSize, are rejected and end the reading. Every bound target is zeroed before a row is read,
-    // so a field that the line does not define reads 0. size must be at least kMinLineBuffer.
+    // and a file growing past kMaxFileSize, are rejected and end the reading. Every bound target
+    // is zeroed before a row is read, so a field that the line does not define reads 0. size
+    // must be at least kMinLineBuffer.
     int ReadLine(char* buffer, size_t size);
 
     void Close();

@@ -15,6 +15,20 @@ std::string TableFileTooLarge(uint64_t maxSize)
     return platform::FormatText("the file is larger than %" PRIu64 " bytes.", maxSize);
 }
 
+std::string TableOpenFailure(const std::string& name, const std::string& refusal)
+{
+    std::string text = platform::FormatText("Not able to open table: %s", name.c_str());
+    if (!refusal.empty())
+        text += "\n" + refusal;
+    return text;
+}
+
+std::string TableLineFailure(const std::string& name, int lineNumber, const std::string& reason)
+{
+    return platform::FormatText("Error reading table %s.\nInvalid value on line %d\n%s", name.c_str(), lineNumber,
+                                reason.c_str());
+}
+
 std::FILE* OpenTableFile(const std::string& path, std::string* refusal, uint64_t maxSize)
 {
     std::string reason;

@@ -13,3 +13,8 @@ std::FILE* OpenTableFile(const std::string& path, std::string* refusal = nullptr
 
 // The reason given for a table file larger than maxSize bytes, when it is opened or read.
 std::string TableFileTooLarge(uint64_t maxSize);
+
+// "Not able to open table: <name>", and on a line of its own what OpenTableFile refused, if it did.
+std::string TableOpenFailure(const std::string& name, const std::string& refusal);
+// "Error reading table <name>.", the line's number and why it is invalid.
+std::string TableLineFailure(const std::string& name, int lineNumber, const std::string& reason);

@@ -4,7 +4,6 @@
 #include "core/tables/TableLineReader.h"
 #include "platform/MessageBox.h"
 #include "platform/PathText.h"
-#include "platform/TextFormat.h"
 
 int TagTable::Read(const std::string& path)
 {
@@ -12,10 +11,7 @@ int TagTable::Read(const std::string& path)
     std::string refusal;
     std::FILE* file = OpenTableFile(platform::ToNativePath(path), &refusal, kMaxFileSize);
     if (file == nullptr) {
-        std::string text = platform::FormatText("Not able to open table: %s", path.c_str());
-        if (!refusal.empty())
-            text += "\n" + refusal;
-        platform::ShowMessageBox(text);
+        platform::ShowMessageBox(TableOpenFailure(path, refusal));
         return 0;
     }
     TableLineReader lines(file, kMaxLineLength, kMaxFileSize);
@@ -31,8 +27,7 @@ int TagTable::Read(const std::string& path)
         // Not a table of this kind: nothing of it is used.
         header_.clear();
         empty_ = true;
-        platform::ShowMessageBox(platform::FormatText("Error reading table %s.\nInvalid value on line %d\n%s",
-                                                      path.c_str(), lineNumber + 1, lines.Reason(status).c_str()));
+        platform::ShowMessageBox(TableLineFailure(path, lineNumber + 1, lines.Reason(status)));
         return 0;
     }
     return 1;

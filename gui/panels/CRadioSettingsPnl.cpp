@@ -497,9 +497,7 @@ void CRadioSettingsPnl::OnBrowse()
             LoadRegisterFile(position); // which stores the path once the file has been read
         } else if (const std::string refusal = NoFileRefusal(path); !refusal.empty()) {
             // A FIFO, socket or device is told as a load of it would tell it.
-            const std::string reason =
-                platform::FormatText("Not able to open table: %s", path.c_str()) + "\n" + refusal;
-            platform::ShowMessageBox(platform::FormatText(kInvalidFormat, reason.c_str()),
+            platform::ShowMessageBox(platform::FormatText(kInvalidFormat, TableOpenFailure(path, refusal).c_str()),
                                      platform::MessageIcon::Exclamation);
         } else {
             MessageBeep(); // no register file of a listed folder
