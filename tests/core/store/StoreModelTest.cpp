@@ -819,6 +819,8 @@ TEST(StoreModel, AWaitingRequestEndsWhenItsBlockFails)
     s.store.Stop(1);
     ASSERT_TRUE(ended) << "the waiting request still waits";
     EXPECT_EQ(waiting.get(), 0);
+    // The loader tells the failure after it has woken the request: the box is there once it ends.
+    ASSERT_TRUE(s.store.WaitForLoader(kLoaderEndMs));
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kReadFailure});
     // What comes before the failed position is still served.
     ASSERT_TRUE(s.Serve(38, out));
