@@ -87,7 +87,7 @@ bool AsOtherAccount(const std::function<bool()>& act, std::string* missing)
         return false;
     const int result = testsupport::OtherAccount(kNobody).Run([&] { return act() ? 0 : 1; });
     if (result < 0)
-        *missing = "a child that can become another account";
+        *missing = "needs a child that can become another account";
     return result == 0;
 }
 
@@ -142,7 +142,7 @@ TEST_P(DiskBufferOwnFolder, IsMadeOrRefusedWithItsReason)
         std::string missing;
         const bool made = AsOtherAccount([&] { return mkdir(folder.c_str(), 0700) == 0; }, &missing);
         if (!missing.empty())
-            GTEST_SKIP() << "making a folder as another account needs " << missing;
+            GTEST_SKIP() << "making a folder as another account: " << missing;
         ASSERT_TRUE(made);
         break;
     }
@@ -271,7 +271,7 @@ TEST_P(DiskBufferPlantedEntry, IsNeverWrittenThrough)
         std::string missing;
         const bool planted = AsOtherAccount([&] { return Plant(c.entry, victim, buffer); }, &missing);
         if (!missing.empty())
-            GTEST_SKIP() << "planting as another account needs " << missing;
+            GTEST_SKIP() << "planting as another account: " << missing;
         ASSERT_TRUE(planted);
     } else {
         ASSERT_TRUE(Plant(c.entry, victim, buffer));
@@ -354,7 +354,7 @@ TEST(DiskBufferReopen, AHardLinkAtTheNameKeepsTheBufferAsItWas)
     std::string missing;
     const bool planted = AsOtherAccount([&] { return Plant(Entry::HardLinkToVictim, victim, buffer); }, &missing);
     if (!missing.empty())
-        GTEST_SKIP() << "planting as another account needs " << missing;
+        GTEST_SKIP() << "planting as another account: " << missing;
     ASSERT_TRUE(planted);
 
     EXPECT_EQ(handler->Open(), 0);

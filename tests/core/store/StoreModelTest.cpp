@@ -167,7 +167,8 @@ public:
         std::uniform_int_distribution<int> kind(0, 99);
         for (int i = 0; i < count; ++i) {
             const int roll = kind(rng_);
-            Add(roll < 70 ? Kind::Good : roll < 88 ? Kind::BadCrc : roll < 94 ? Kind::BadLength : Kind::Event);
+            const Kind bad = roll < 88 || !badLengths_ ? Kind::BadCrc : Kind::BadLength;
+            Add(roll < 70 ? Kind::Good : roll < 94 ? bad : Kind::Event);
         }
     }
 
@@ -394,19 +395,25 @@ public:
     // Saves what the view shows and reads it back: the file's packets keep their numbers.
     void SaveAndOpen()
     {
-        // A frame longer than its record cannot be written to a data file.
         const std::vector<Expected> shown = Index();
-        if (capture_ || shown.empty() || (gap_ && !filterOn_ && servable_ == 0) ||
-            std::any_of(shown.begin(), shown.end(), [](const Expected& e) { return e.status == 9 && e.length > 0; }))
+        if (capture_ || shown.empty() || (gap_ && !filterOn_ && servable_ == 0))
             return;
-        Log("save and open");
-        const std::string path = (s_.folder.Path() / "walk.pld").string();
-        std::string error;
-        ASSERT_TRUE(s_.store.SaveToFile(path, &error)) << error;
         // Positions only broadcast, and the records out of place after them, are not saved.
         std::vector<Expected> saved = shown;
         if (!filterOn_ && gap_)
             saved.resize(static_cast<size_t>(servable_));
+        const std::string path = (s_.folder.Path() / "walk.pld").string();
+        std::string error;
+        // A frame longer than its record cannot be written to a data file: the save fails and
+        // the store keeps what it holds.
+        if (std::any_of(saved.begin(), saved.end(), [](const Expected& e) { return e.status == 9 && e.length > 0; })) {
+            Log("save refused");
+            ASSERT_FALSE(s_.store.SaveToFile(path, &error));
+            ASSERT_EQ(error.rfind("Illegal value of length byte.", 0), 0u) << error;
+            return;
+        }
+        Log(gap_ && !filterOn_ ? "save across a gap and open" : "save and open");
+        ASSERT_TRUE(s_.store.SaveToFile(path, &error)) << error;
         platform::WindowMessageRecorder messages;
         ASSERT_EQ(s_.store.OpenFile(path, 1, true, "Generic", 0, &error), 1) << error;
         ReadFileThread* reader = s_.store.FileReader();
@@ -515,6 +522,19 @@ public:
             ViewStep();
     }
 
+    // The capture ends and what the view shows is saved and read back, positions only
+    // broadcast among them; unfiltered, whatever the filter was.
+    void StopAndSave(bool unfiltered)
+    {
+        if (capture_)
+            StopCapture();
+        if (cutAt_ >= 0)
+            return;
+        if (unfiltered && filterOn_)
+            Filter(false);
+        SaveAndOpen();
+    }
+
     // A capture that only broadcasts its packets; a filter in force goes on scanning.
     void BroadcastCapture(bool flush)
     {
@@ -540,6 +560,10 @@ public:
             ASSERT_TRUE(s_.store.WaitForLoader(kLoaderEndMs));
         }
     }
+
+    // The packets come without frames longer than their records, so that the whole store can
+    // be saved.
+    void WithoutBadLengths() { badLengths_ = false; }
 
     int32_t Count() const { return static_cast<int32_t>(packets_.size()); }
     int32_t Errors() const { return errors_; }
@@ -588,6 +612,7 @@ private:
     bool capture_ = false;
     bool filterOn_ = false;
     bool opened_ = false;
+    bool badLengths_ = true;
 };
 
 } // namespace
@@ -683,12 +708,16 @@ TEST(StoreModel, RandomWalksWithBroadcastAndFailingReads)
     for (uint32_t seed = seeds.first; seed < seeds.end(); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Walk w(seed, seed % 2 == 0 ? kSmallMb : kWholeCacheMb);
-        // Every few steps a stored run is cut or continued with packets only broadcast.
+        if (seed % 2 == 1)
+            w.WithoutBadLengths();
+        // Every few steps a stored run is continued with packets only broadcast, saved, or cut.
         for (int round = 0; round < 12 && !HasFatalFailure(); ++round) {
             w.Run(60);
             if (round % 3 == 0)
                 w.BroadcastCapture(round % 2 == 0);
             else if (round % 3 == 1)
+                w.StopAndSave(round % 2 == 1);
+            else
                 w.CutSome();
         }
         if (HasFatalFailure())
@@ -809,13 +838,14 @@ TEST(StoreModel, AWaitingRequestEndsWhenItsBlockFails)
     ASSERT_EQ(s.store.Restart(1), 1);
     s.AddGeneric(40);
     CutBufferFile(s, 38); // block 9 holds 37 .. 40
-    // Far beyond the test's own wait: only the block's failure ends the request in time.
-    s.store.SetWaitBound(30s);
+    // Beyond the test's own wait: only the block's failure ends the request in time. Without
+    // it the request ends at this bound, once the test has failed.
+    s.store.SetWaitBound(12s);
     PARSED_DATA out{};
     out.fieldBuffer = s.fields.data();
     auto waiting = std::async(std::launch::async, [&] { return s.store.GetPacket(39, 1, &out); });
     const bool ended = waiting.wait_for(8s) == std::future_status::ready;
-    // Else the stop ends the old loader, and with it the wait.
+    // The capture ends, and with it the loader.
     s.store.Stop(1);
     ASSERT_TRUE(ended) << "the waiting request still waits";
     EXPECT_EQ(waiting.get(), 0);
