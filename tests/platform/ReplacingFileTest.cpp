@@ -82,13 +82,7 @@ protected:
     // Another user's link: given away by root, or made by an id of a user namespace.
     static void PlantOthersLink(const fs::path& path, const fs::path& target)
     {
-        if (::geteuid() == 0)
-            EXPECT_TRUE(testsupport::PlantLinkAsOtherUser(path, target));
-        else
-            EXPECT_EQ(testsupport::OtherAccount(testsupport::kOtherUser).Run([&] {
-                return ::symlink(target.c_str(), path.c_str()) == 0 ? 0 : 1;
-            }),
-                      0);
+        EXPECT_TRUE(testsupport::PlantLinkAsOtherUser(path, target));
     }
 
     void Run(const std::vector<Case>& cases)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+
+#include "tests/support/OtherAccount.h"
 
 namespace testsupport {
 
@@ -22,14 +25,23 @@ inline std::filesystem::path MakeSharedFolder(const std::filesystem::path& paren
     return folder;
 }
 
-// A link at path to target, planted as another user would: it belongs to kOtherUser. false
-// when this process may not give a file away (only root may).
+// A link at path to target, planted as another user would. Root gives it to kOtherUser; else
+// another account's process makes it, through a descriptor of its folder, so that folders only
+// this user may pass do not stop it. false when it could not be planted: see
+// OtherAccount::Unavailable for what that needs.
 inline bool PlantLinkAsOtherUser(const std::filesystem::path& path, const std::filesystem::path& target)
 {
-    if (::geteuid() != 0)
+    if (::geteuid() == 0) {
+        std::filesystem::create_symlink(target, path);
+        return ::lchown(path.c_str(), kOtherUser, kOtherUser) == 0;
+    }
+    const int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
         return false;
-    std::filesystem::create_symlink(target, path);
-    return ::lchown(path.c_str(), kOtherUser, kOtherUser) == 0;
+    const int result = OtherAccount(kOtherUser).Run(
+        [&] { return ::symlinkat(target.c_str(), folder, path.filename().c_str()) == 0 ? 0 : 1; });
+    ::close(folder);
+    return result == 0;
 }
 
 } // namespace testsupport

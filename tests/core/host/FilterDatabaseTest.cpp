@@ -825,8 +825,9 @@ TEST(FilterDatabaseSave, AnotherUsersLinkInASharedFolderIsNotFollowed)
     const std::string victim = folder.Write("home/notes.txt", "the victim's notes\n");
     const fs::path shared = testsupport::MakeSharedFolder(folder.Path(), "tmp");
     const std::string link = (shared / "filters.pft").string();
-    if (!testsupport::PlantLinkAsOtherUser(link, victim))
-        GTEST_SKIP() << "only root can plant a link as another user";
+    if (const std::string need = testsupport::OtherAccount::Unavailable(); !need.empty())
+        GTEST_SKIP() << "another user's link: " << need;
+    ASSERT_TRUE(testsupport::PlantLinkAsOtherUser(link, victim));
     FilterDatabase database;
     database.StoreFilter("A", {"X=1"});
     std::string message;

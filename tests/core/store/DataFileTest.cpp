@@ -878,8 +878,9 @@ TEST(DataFileSave, AnotherUsersLinkInASharedFolderIsNotFollowed)
         s.Add({static_cast<uint8_t>(i), 2, 3}, 0x85);
     const std::string victim = folder.Write("home/notes.txt", "the victim's notes\n");
     const fs::path shared = testsupport::MakeSharedFolder(folder.Path(), "tmp");
-    if (!testsupport::PlantLinkAsOtherUser(shared / "run1.pld", victim))
-        GTEST_SKIP() << "only root can plant a link as another user";
+    if (const std::string need = testsupport::OtherAccount::Unavailable(); !need.empty())
+        GTEST_SKIP() << "another user's link: " << need;
+    ASSERT_TRUE(testsupport::PlantLinkAsOtherUser(shared / "run1.pld", victim));
     std::string error;
     EXPECT_FALSE(s.store.SaveToFile((shared / "run1.pld").string(), &error));
     EXPECT_EQ(error, "Can't open file: " + (shared / "run1.pld").string() +

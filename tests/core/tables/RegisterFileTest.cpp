@@ -390,8 +390,9 @@ TEST_F(RegisterFile, AnotherUsersLinkInASharedFolderIsNotFollowed)
     const std::string victim = folder.Write("home/notes.txt", "the victim's notes\n");
     const fs::path shared = testsupport::MakeSharedFolder(folder.Path(), "tmp");
     const std::string link = (shared / "my.prs").string();
-    if (!testsupport::PlantLinkAsOtherUser(link, victim))
-        GTEST_SKIP() << "only root can plant a link as another user";
+    if (const std::string need = testsupport::OtherAccount::Unavailable(); !need.empty())
+        GTEST_SKIP() << "another user's link: " << need;
+    ASSERT_TRUE(testsupport::PlantLinkAsOtherUser(link, victim));
     std::string error;
     EXPECT_EQ(RegisterFileWriter::Write(link, {Row("A", 1, 1)}, &error), 0);
     EXPECT_EQ(error, "Could not open file: " + link + " is another user's link in a shared folder: it is not followed");

@@ -941,8 +941,9 @@ TEST_F(RegisterPanel, WriteToFileDoesNotFollowAnotherUsersLinkInASharedFolder)
     const std::string victim = folder.Write("home/notes.txt", "the victim's notes\n");
     const fs::path shared = testsupport::MakeSharedFolder(folder.Path(), "tmp");
     const std::string link = (shared / "my.prs").string();
-    if (!testsupport::PlantLinkAsOtherUser(link, victim))
-        GTEST_SKIP() << "only root can plant a link as another user";
+    if (const std::string need = testsupport::OtherAccount::Unavailable(); !need.empty())
+        GTEST_SKIP() << "another user's link: " << need;
+    ASSERT_TRUE(testsupport::PlantLinkAsOtherUser(link, victim));
     answers.push_back(link);
     panel->SaveRegisterFile();
     EXPECT_EQ(Texts(), std::vector<std::string>{"Could not open file: " + link +
