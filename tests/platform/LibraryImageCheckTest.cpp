@@ -37,16 +37,22 @@ T& At(std::string& image, size_t offset)
     return *reinterpret_cast<T*>(image.data() + offset);
 }
 
-ElfW(Phdr)& LastLoad(std::string& image)
+// The last program header of the type, or null.
+ElfW(Phdr)* LastSegment(std::string& image, ElfW(Word) type)
 {
     const auto& header = At<ElfW(Ehdr)>(image, 0);
     ElfW(Phdr)* last = nullptr;
     for (int i = 0; i < header.e_phnum; ++i) {
         auto& segment = At<ElfW(Phdr)>(image, header.e_phoff + i * sizeof(ElfW(Phdr)));
-        if (segment.p_type == PT_LOAD)
+        if (segment.p_type == type)
             last = &segment;
     }
-    return *last;
+    return last;
+}
+
+ElfW(Phdr)& LastLoad(std::string& image)
+{
+    return *LastSegment(image, PT_LOAD);
 }
 
 struct ImageCase {
@@ -116,6 +122,24 @@ TEST(LibraryImageCheck, RefusesEveryDamagedPluginAndLoadsTheWholeOne)
         else
             EXPECT_NE(library.ErrorText().find(path), std::string::npos) << library.ErrorText();
     }
+}
+
+// A segment of memory only takes no byte from the file, wherever its offset points.
+TEST(LibraryImageCheck, ASegmentThatTakesNothingFromTheFileIsNotMeasuredAgainstIt)
+{
+    std::string image = Shipped();
+    ElfW(Phdr)* stack = LastSegment(image, PT_GNU_STACK);
+    ASSERT_NE(stack, nullptr);
+    stack->p_type = PT_LOAD;
+    stack->p_offset = image.size() + 4096;
+    stack->p_filesz = 0;
+    TempFolder folder;
+    const std::string path = folder.Write("Protocols/memory only.so", image);
+    EXPECT_EQ(platform::LibraryImageFault(path), "");
+    // The same segment taking one byte from past the end is refused.
+    stack->p_filesz = 1;
+    const std::string cut = folder.Write("Protocols/one byte past.so", image);
+    EXPECT_NE(platform::LibraryImageFault(cut), "");
 }
 
 TEST(LibraryImageCheck, RefusesWhatIsNoFileWithoutWaiting)

@@ -781,6 +781,30 @@ TEST(StoreModel, TwoFailingBlocksAreToldOnceAndTheLoaderEnds)
         w.Request(n);
 }
 
+// A block already told is not told again when the window comes back to it and an earlier
+// position fails there too: the file was cut further while the block was out of the window.
+TEST(StoreModel, ABlockIsToldOnceThoughItFailsAgainAfterLeavingTheWindow)
+{
+    platform::MessageBoxRecorder boxes;
+    GenericStore s(kSmallP, kSmallMb); // a window of 4 blocks of 4
+    ASSERT_EQ(s.store.Restart(1), 1);
+    s.AddGeneric(40);
+    s.store.Stop(1);
+    CutBufferFile(s, 38); // block 9 holds 37 .. 40
+    PARSED_DATA out{};
+    ASSERT_TRUE(s.Serve(38, out));
+    EXPECT_FALSE(s.Serve(39, out, 300));
+    ASSERT_TRUE(s.store.WaitForLoader(kLoaderEndMs));
+    ASSERT_EQ(boxes.Texts(), std::vector<std::string>{kReadFailure});
+    CutBufferFile(s, 36);
+    ASSERT_TRUE(s.Serve(1, out)); // the window leaves block 9
+    EXPECT_FALSE(s.Serve(37, out, 300));
+    ASSERT_TRUE(s.store.WaitForLoader(kLoaderEndMs));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kReadFailure});
+    ASSERT_TRUE(s.Serve(36, out));
+    EXPECT_EQ(out.packetNumber, 36u);
+}
+
 // A block that could not be read is read again once the store changes under it.
 TEST(StoreModel, AFailedBlockIsReadAgainAfterItChanges)
 {
