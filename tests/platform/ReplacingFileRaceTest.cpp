@@ -286,27 +286,76 @@ TEST_F(RaceFolders, ANewSaveNeverTakesAPlantedLinksModeOrOwner)
 // Where nothing can take the file's place but the user may write the file itself, it is
 // written in place, through no link, and no temporary stays; a read-only file stays refused.
 // Root is bound by no permission: it saves as an ordinary account (no entry in the user list
-// is needed); any other user saves as themselves.
+// is needed); any other user saves as themselves, and other accounts' processes make the
+// shared folder and the other user's file.
 class InPlaceSaves : public ::testing::Test {
 protected:
     static constexpr uid_t kOrdinary = 4242;
-    static constexpr uid_t kOwner = 4243; // another user's file
+    static constexpr uid_t kOwner = 4243;  // another user's file
+    static constexpr uid_t kThird = 4244;  // a shared folder's owner, where root is not at hand
 
     struct Case {
         const char* label;
         mode_t folderMode;
-        bool sharedFolder; // root's, else the saver's
+        bool sharedFolder; // a third's (root's), else the saver's
         mode_t fileMode;
         bool othersFile; // kOwner's, else the saver's
         bool saved;
         const char* reason; // of the refusal
     };
 
-    static uid_t Saver() { return ::geteuid() == 0 ? kOrdinary : ::geteuid(); }
+    static bool Root() { return ::geteuid() == 0; }
+    static uid_t Saver() { return Root() ? kOrdinary : ::geteuid(); }
 
-    static int SaveAs(const std::function<int()>& save)
+    static int SaveAs(const std::function<int()>& save) { return Root() ? OtherAccount(kOrdinary).Run(save) : save(); }
+
+    // Runs act as the account where root is not at hand; true when it succeeded.
+    static bool AsAccount(uid_t account, const std::function<bool()>& act)
     {
-        return ::geteuid() == 0 ? OtherAccount(kOrdinary).Run(save) : save();
+        return OtherAccount(account).Run([&] { return act() ? 0 : 1; }) == 0;
+    }
+
+    // The folder and its file, owned as the case says.
+    void Make(const Case& c, const fs::path& folder, const fs::path& target, const std::string& old)
+    {
+        const bool byAccounts = !Root() && (c.sharedFolder || c.othersFile);
+        if (byAccounts && c.sharedFolder) {
+            ASSERT_EQ(::chmod(folder.parent_path().c_str(), 0777), 0);
+            ASSERT_TRUE(AsAccount(kThird, [&] {
+                return ::mkdir(folder.c_str(), 0700) == 0 && ::chmod(folder.c_str(), 01777) == 0;
+            }));
+        } else {
+            fs::create_directory(folder);
+        }
+        auto write = [&] {
+            std::ofstream(target) << old;
+            return ::chmod(target.c_str(), c.fileMode) == 0;
+        };
+        if (byAccounts && c.othersFile) {
+            ASSERT_TRUE(AsAccount(kOwner, write));
+        } else {
+            ASSERT_TRUE(write());
+        }
+        if (Root()) {
+            const uid_t owner = c.othersFile ? kOwner : Saver();
+            ASSERT_EQ(::chown(target.c_str(), owner, owner), 0);
+            ASSERT_EQ(::chown(folder.c_str(), c.sharedFolder ? 0 : Saver(), c.sharedFolder ? 0 : Saver()), 0);
+        }
+        if (!byAccounts || !c.sharedFolder)
+            ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    }
+
+    // Only the accounts may remove what they made in a sticky folder of theirs.
+    static void Remove(const Case& c, const fs::path& folder, const fs::path& target)
+    {
+        if (Root() || !(c.sharedFolder || c.othersFile)) {
+            ::chmod(folder.c_str(), 0755);
+            return;
+        }
+        if (c.othersFile)
+            AsAccount(kOwner, [&] { return ::unlink(target.c_str()) == 0; });
+        if (c.sharedFolder)
+            AsAccount(kThird, [&] { return ::rmdir(folder.c_str()) == 0; });
     }
 
     void Run(const std::vector<Case>& cases)
@@ -315,20 +364,17 @@ protected:
         int n = 0;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.label);
-            const fs::path folder = root_.Path() / std::to_string(++n);
-            fs::create_directory(folder);
+            const fs::path place = root_.Path() / std::to_string(++n);
+            fs::create_directory(place);
+            const fs::path folder = place / "folder";
             const fs::path target = folder / "set.prs";
             const std::string old = "old register set, longer than the new one\n";
-            std::ofstream(target) << old;
-            const uid_t owner = c.othersFile ? kOwner : Saver();
-            if (::geteuid() == 0) {
-                ASSERT_EQ(::chown(target.c_str(), owner, owner), 0);
-                ASSERT_EQ(::chown(folder.c_str(), c.sharedFolder ? 0 : Saver(), c.sharedFolder ? 0 : Saver()), 0);
-            }
-            ASSERT_EQ(::chmod(target.c_str(), c.fileMode), 0);
-            ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+            Make(c, folder, target, old);
+            if (HasFatalFailure())
+                return;
             struct stat before {};
             ASSERT_EQ(::stat(target.c_str(), &before), 0);
+            EXPECT_EQ(before.st_uid == Saver(), !c.othersFile);
 
             const int result = SaveAs([&] {
                 ReplacingFile file;
@@ -341,18 +387,18 @@ protected:
                 }
                 return 0;
             });
-            ::chmod(folder.c_str(), 0755); // for the clean-up
             EXPECT_EQ(result, 0);
             EXPECT_EQ(Bytes(target), c.saved ? "new set\n" : old);
             struct stat after {};
             ASSERT_EQ(::stat(target.c_str(), &after), 0);
             EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
-            EXPECT_EQ(after.st_uid, owner);
+            EXPECT_EQ(after.st_uid, before.st_uid);
             EXPECT_EQ(after.st_mode & 07777, c.fileMode);
             std::set<std::string> names;
             for (const fs::directory_entry& e : fs::directory_iterator(folder))
                 names.insert(e.path().filename().string());
             EXPECT_EQ(names, std::set<std::string>{"set.prs"}) << "a temporary file stayed";
+            Remove(c, folder, target);
         }
     }
 
@@ -369,9 +415,8 @@ TEST_F(InPlaceSaves, TheUsersFileInAReadOnlyFolder)
 
 TEST_F(InPlaceSaves, AnotherUsersFileInASharedStickyFolder)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root: a file of another user's in a sticky folder of a third (root's), saved by "
-                        "an ordinary user";
+    if (const std::string need = OtherAccount::Unavailable(); !need.empty())
+        GTEST_SKIP() << "another user's file in a sticky folder of a third: " << need;
     Run({
         {"a writable file", 01777, true, 0666, true, true, ""},
         {"a read-only file", 01777, true, 0644, true, false, "Permission denied"},

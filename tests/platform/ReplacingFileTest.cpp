@@ -153,7 +153,8 @@ TEST_F(LinkedSaves, FollowsLinksWhereTheKernelWould)
     });
 }
 
-// Links that must belong to another user: only root may give one away.
+// Links that must belong to another user: root gives one away, or another account's process
+// makes it.
 TEST_F(LinkedSaves, RefusesAnotherUsersLinkInASharedFolder)
 {
     if (const std::string need = testsupport::OtherAccount::Unavailable(); !need.empty())

@@ -2,6 +2,7 @@
 // shared temporary folder with another user's files in it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,9 +16,9 @@
 #include "core/store/ReadFileThread.h"
 #include "platform/MessageBoxRecorder.h"
 #include "platform/WindowMessageRecorder.h"
-#include "tests/support/AsOtherUser.h"
 #include "tests/support/GenericRecord.h"
 #include "tests/support/GenericStore.h"
+#include "tests/support/OtherAccount.h"
 #include "tests/support/SmallTmpfs.h"
 #include "tests/support/TempFolder.h"
 
@@ -157,12 +158,14 @@ TEST(PacketStoreLimits, AnotherUsersStaleBufferInTheSharedFolderIsLeftAlone)
     testsupport::TempFolder shared;
     fs::permissions(shared.Path(), fs::perms::all | fs::perms::sticky_bit);
     const std::string theirs = shared / ("capdb" + std::to_string(getpid()));
-    {
-        testsupport::AsOtherUser other;
-        if (!other.Active())
-            GTEST_SKIP() << "only root can make a file as another user";
-        std::ofstream(theirs) << "their capture";
-    }
+    if (const std::string need = testsupport::OtherAccount::Unavailable(); !need.empty())
+        GTEST_SKIP() << "another user's buffer: " << need;
+    ASSERT_EQ(testsupport::OtherAccount(65534).Run([&] {
+        const int fd = ::open(theirs.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const bool written = fd >= 0 && ::write(fd, "their capture", 13) == 13;
+        return fd >= 0 && ::close(fd) == 0 && written ? 0 : 1;
+    }),
+              0);
     GenericStore s(kParsedLength, 1);
     platform::MessageBoxRecorder messages;
     const std::string own = DiskBufferHandler::OwnFolder(shared.Path().string());
