@@ -436,9 +436,7 @@ bool FilterDatabase::Read(const std::string& path, bool merge, std::vector<std::
         names->clear();
     FilterFileLines lines(kMaxLineLength, kMaxFileSize);
     if (!lines.Open(path)) {
-        *message = platform::FormatText("Not able to open table: %s", path.c_str());
-        if (!lines.Refusal().empty())
-            *message += "\n" + lines.Refusal();
+        *message = TableOpenFailure(path, lines.Refusal());
         return false;
     }
     if (!merge)

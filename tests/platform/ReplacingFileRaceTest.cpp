@@ -309,19 +309,13 @@ protected:
 
     static int SaveAs(const std::function<int()>& save) { return Root() ? OtherAccount(kOrdinary).Run(save) : save(); }
 
-    // Runs act as the account where root is not at hand; true when it succeeded.
-    static bool AsAccount(uid_t account, const std::function<bool()>& act)
-    {
-        return OtherAccount(account).Run([&] { return act() ? 0 : 1; }) == 0;
-    }
-
     // The folder and its file, owned as the case says.
     void Make(const Case& c, const fs::path& folder, const fs::path& target, const std::string& old)
     {
         const bool byAccounts = !Root() && (c.sharedFolder || c.othersFile);
         if (byAccounts && c.sharedFolder) {
             ASSERT_EQ(::chmod(folder.parent_path().c_str(), 0777), 0);
-            ASSERT_TRUE(AsAccount(kThird, [&] {
+            ASSERT_TRUE(OtherAccount(kThird).Act([&] {
                 return ::mkdir(folder.c_str(), 0700) == 0 && ::chmod(folder.c_str(), 01777) == 0;
             }));
         } else {
@@ -332,7 +326,7 @@ protected:
             return ::chmod(target.c_str(), c.fileMode) == 0;
         };
         if (byAccounts && c.othersFile) {
-            ASSERT_TRUE(AsAccount(kOwner, write));
+            ASSERT_TRUE(OtherAccount(kOwner).Act(write));
         } else {
             ASSERT_TRUE(write());
         }
@@ -353,9 +347,9 @@ protected:
             return;
         }
         if (c.othersFile)
-            AsAccount(kOwner, [&] { return ::unlink(target.c_str()) == 0; });
+            OtherAccount(kOwner).Act([&] { return ::unlink(target.c_str()) == 0; });
         if (c.sharedFolder)
-            AsAccount(kThird, [&] { return ::rmdir(folder.c_str()) == 0; });
+            OtherAccount(kThird).Act([&] { return ::rmdir(folder.c_str()) == 0; });
     }
 
     void Run(const std::vector<Case>& cases)

@@ -23,6 +23,11 @@ public:
     // Runs body as the account and waits: its result (0 to 255), or -1 when the child could not
     // become the account or died of a signal.
     int Run(const std::function<int()>& body) const;
+    // Runs act as the account and waits: true when it ran there and returned true.
+    bool Act(const std::function<bool()>& act) const
+    {
+        return Run([&] { return act() ? 0 : 1; }) == 0;
+    }
     // Starts body as the account without waiting: the child's pid, or -1.
     pid_t Start(const std::function<int()>& body) const;
     // Ends a started child (a racer that loops for ever) and reaps it.

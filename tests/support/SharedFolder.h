@@ -38,10 +38,10 @@ inline bool PlantLinkAsOtherUser(const std::filesystem::path& path, const std::f
     const int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return false;
-    const int result = OtherAccount(kOtherUser).Run(
-        [&] { return ::symlinkat(target.c_str(), folder, path.filename().c_str()) == 0 ? 0 : 1; });
+    const bool planted =
+        OtherAccount(kOtherUser).Act([&] { return ::symlinkat(target.c_str(), folder, path.filename().c_str()) == 0; });
     ::close(folder);
-    return result == 0;
+    return planted;
 }
 
 } // namespace testsupport

@@ -19,6 +19,7 @@
 #include "tests/support/GenericRecord.h"
 #include "tests/support/GenericStore.h"
 #include "tests/support/OtherAccount.h"
+#include "tests/support/SharedFolder.h"
 #include "tests/support/SmallTmpfs.h"
 #include "tests/support/TempFolder.h"
 
@@ -160,12 +161,11 @@ TEST(PacketStoreLimits, AnotherUsersStaleBufferInTheSharedFolderIsLeftAlone)
     const std::string theirs = shared / ("capdb" + std::to_string(getpid()));
     if (const std::string need = testsupport::OtherAccount::Unavailable(); !need.empty())
         GTEST_SKIP() << "another user's buffer: " << need;
-    ASSERT_EQ(testsupport::OtherAccount(65534).Run([&] {
+    ASSERT_TRUE(testsupport::OtherAccount(testsupport::kOtherUser).Act([&] {
         const int fd = ::open(theirs.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         const bool written = fd >= 0 && ::write(fd, "their capture", 13) == 13;
-        return fd >= 0 && ::close(fd) == 0 && written ? 0 : 1;
-    }),
-              0);
+        return fd >= 0 && ::close(fd) == 0 && written;
+    }));
     GenericStore s(kParsedLength, 1);
     platform::MessageBoxRecorder messages;
     const std::string own = DiskBufferHandler::OwnFolder(shared.Path().string());
