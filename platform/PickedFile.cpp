@@ -19,6 +19,25 @@ int Fail(std::string* reason, int error, const std::string& refusal)
     return -1;
 }
 
+// Closes fd, then fails as Fail does.
+int CloseAndFail(int fd, std::string* reason, int error, const std::string& refusal)
+{
+    ::close(fd);
+    return Fail(reason, error, refusal);
+}
+
+// Never waits on a device, and a terminal never becomes the caller's.
+constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// fd, blocking again.
+int Blocking(int fd)
+{
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status != -1)
+        (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
 } // namespace
 
 std::string PickedFileRefusal(mode_t mode, bool writing)
@@ -35,36 +54,54 @@ std::string PickedFileRefusal(mode_t mode, bool writing)
 int OpenPickedFile(const std::string& path, int flags, std::string* reason)
 {
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
-    // Looked at before opening too: opening some devices already does something.
+    const bool creating = (flags & O_CREAT) != 0;
+    const bool exclusive = creating && (flags & O_EXCL) != 0;
+    // Opening some devices already does something, and the name may change between a look and
+    // an open: the file is held without being opened, looked at, and then that very file is
+    // opened. Where nothing is, a new file is made, never through a link.
+    int held = -1;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!exclusive) {
+            held = ::open(path.c_str(), O_PATH | O_CLOEXEC | (flags & O_NOFOLLOW));
+            if (held >= 0 || errno != ENOENT || !creating)
+                break;
+        }
+        const int made = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
+        if (made >= 0)
+            return Blocking(made);
+        if (errno != EEXIST || exclusive)
+            break;
+    }
+    if (held < 0)
+        return Fail(reason, errno, std::string());
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        const std::string refusal = PickedFileRefusal(info.st_mode, writing);
-        if (!refusal.empty())
-            return Fail(reason, 0, refusal);
-    }
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (::fstat(held, &info) != 0)
+        return CloseAndFail(held, reason, errno, std::string());
+    if (S_ISLNK(info.st_mode)) // O_NOFOLLOW asked for
+        return CloseAndFail(held, reason, ELOOP, std::string());
+    if (S_ISDIR(info.st_mode))
+        return CloseAndFail(held, reason, EISDIR, std::string());
+    if (const std::string refusal = PickedFileRefusal(info.st_mode, writing); !refusal.empty())
+        return CloseAndFail(held, reason, 0, refusal);
+
+    // Without /proc the held file cannot be opened, and opening the name again could open
+    // something else: then nothing opens.
+    const std::string heldPath = "/proc/self/fd/" + std::to_string(held);
+    const int fd = ::open(heldPath.c_str(), (flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW)) | kOpenFlags);
+    const int error = errno;
+    ::close(held);
     if (fd < 0) {
-        const int error = errno;
-        // A socket, or a FIFO nobody reads, gives ENXIO: say what the name is instead.
-        if (error == ENXIO && ::stat(path.c_str(), &info) == 0)
+        // A terminal without its line, say: tell what the name is.
+        if (error == ENXIO)
             return Fail(reason, error, PickedFileRefusal(info.st_mode, false));
-        return Fail(reason, error, std::string());
+        return Fail(reason, error == ENOENT ? ENOSYS : error, std::string());
     }
-    // What was opened counts, should the name have changed meanwhile.
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return Fail(reason, error, std::string());
-    }
-    const std::string refusal = PickedFileRefusal(info.st_mode, writing);
-    if (S_ISDIR(info.st_mode) || !refusal.empty()) {
-        ::close(fd);
-        return Fail(reason, refusal.empty() ? EISDIR : 0, refusal);
-    }
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status != -1)
-        (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-    return fd;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0)
+        return CloseAndFail(fd, reason, errno, std::string());
+    if (opened.st_dev != info.st_dev || opened.st_ino != info.st_ino)
+        return CloseAndFail(fd, reason, ENOSYS, std::string());
+    return Blocking(fd);
 }
 
 } // namespace platform

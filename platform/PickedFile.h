@@ -12,6 +12,9 @@ namespace platform {
 // blocking: a FIFO without a partner, a terminal or a device never holds the caller up.
 // Only a regular file is opened, and for writing also a character device (/dev/null): a
 // folder fails with EISDIR, a FIFO, socket or other device is refused for what it is.
+// What is opened is the file that was looked at, whatever the name points to meanwhile; with
+// O_CREAT a missing name is made as a new file (0666 less the umask), never through a link.
+// Without /proc mounted no existing file can be opened so: ENOSYS.
 // The descriptor (blocking again, close-on-exec), or -1 with *reason saying why: the
 // system's text with errno set, or for a refused kind of file its description with errno 0.
 int OpenPickedFile(const std::string& path, int flags, std::string* reason);
