@@ -200,7 +200,8 @@ protected:
                 struct stat info {};
                 if (fd >= 0 ? ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
                             : std::find(allowed.begin(), allowed.end(), reason) == allowed.end()) {
-                    std::fprintf(stderr, "unexpected: %s\n", fd >= 0 ? "not a regular file" : reason.c_str());
+                    if (outcome == 0)
+                        std::fprintf(stderr, "first unexpected: %s\n", fd >= 0 ? "not a regular file" : reason.c_str());
                     outcome = 1;
                 }
                 refused += fd < 0 && reason == kDevice ? 1 : 0;
