@@ -169,7 +169,9 @@ protected:
         ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
         const std::string flip = (theirs_ / "flip").string();
         const pid_t flipper = OtherAccount(testsupport::kOtherUser).Start([&] {
-            const int file = ::mkdir(theirs_.c_str(), 0755) == 0 ? ::open(picked_.c_str(), O_WRONLY | O_CREAT, 0644) : -1;
+            if (::mkdir(theirs_.c_str(), 0755) != 0)
+                return 1;
+            const int file = ::open(picked_.c_str(), O_WRONLY | O_CREAT, 0644);
             if (file < 0 || ::write(file, "capture", 7) != 7 || ::close(file) != 0 ||
                 ::symlink(device_.c_str(), flip.c_str()) != 0)
                 return 1;
