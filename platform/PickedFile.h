@@ -14,7 +14,7 @@ namespace platform {
 // folder fails with EISDIR, a FIFO, socket or other device is refused for what it is.
 // What is opened is the file that was looked at, whatever the name points to meanwhile; with
 // O_CREAT a missing name is made as a new file (0666 less the umask), never through a link.
-// Without /proc mounted no existing file can be opened so: ENOSYS.
+// Without /proc mounted an existing file is not opened at all: ENOSYS.
 // The descriptor (blocking again, close-on-exec), or -1 with *reason saying why: the
 // system's text with errno set, or for a refused kind of file its description with errno 0.
 int OpenPickedFile(const std::string& path, int flags, std::string* reason);
