@@ -17,7 +17,9 @@
 #include "core/host/CPelagorSettings.h"
 #include "platform/RegistryKey.h"
 #include "platform/RegistryStatus.h"
+#include "tests/support/OtherAccount.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SharedFolder.h"
 #include "tests/support/TempFolder.h"
 
 using platform::RegistryKey;
@@ -683,3 +685,63 @@ TEST_F(PelagorSettings, KeyPathFromAFormat)
     S mine;
     EXPECT_EQ(mine.Load(), platform::kRegistryNotFound);
 }
+
+// Settings kept in a shared sticky folder: a link on the way to the key that another user
+// planted is neither read nor written through, while the user's own link is both. Reading
+// another user's key would hand the program that user's values (a broadcast port of theirs).
+struct SharedFolderLinkCase {
+    const char* name;
+    bool othersLink;
+};
+
+void PrintTo(const SharedFolderLinkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SettingsInASharedFolder : public PelagorSettings, public ::testing::WithParamInterface<SharedFolderLinkCase> {};
+
+TEST_P(SettingsInASharedFolder, FollowTheLinkRuleWhenReadAsWhenWritten)
+{
+    if (const std::string missing = testsupport::OtherAccount::Unavailable(); !missing.empty() && GetParam().othersLink)
+        GTEST_SKIP() << missing;
+    // The linked settings, as their owner saved them.
+    const fs::path linked = folder_ / "linked";
+    {
+        testsupport::ScopedEnvironment config("XDG_CONFIG_HOME", linked.c_str());
+        SaveWith([](S& s) { s.bcPort = 31337; });
+    }
+    const std::string linkedKey = (linked / "pelagor/registry/software/korvath/pelagor/settings.key").string();
+    const std::string before = ReadText(linkedKey);
+    const fs::path shared = testsupport::MakeSharedFolder(folder_.Path(), "shared");
+    if (GetParam().othersLink)
+        ASSERT_TRUE(testsupport::PlantLinkAsOtherUser(shared / "pelagor", linked / "pelagor"));
+    else
+        fs::create_directory_symlink(linked / "pelagor", shared / "pelagor");
+    testsupport::ScopedEnvironment config("XDG_CONFIG_HOME", shared.c_str());
+
+    S settings;
+    const platform::RegistryStatus loaded = settings.Load();
+    S changed;
+    changed.bcPort = 4242;
+    const platform::RegistryStatus saved = changed.Save();
+    if (GetParam().othersLink) {
+        EXPECT_NE(loaded, platform::kRegistryOk);
+        EXPECT_EQ(settings.bcPort, 5000) << "another user's value was read";
+        EXPECT_EQ(saved, platform::kRegistryAccessDenied);
+        EXPECT_EQ(ReadText(linkedKey), before);
+    } else {
+        EXPECT_EQ(loaded, platform::kRegistryOk);
+        EXPECT_EQ(settings.bcPort, 31337);
+        EXPECT_EQ(saved, platform::kRegistryOk);
+        EXPECT_TRUE(fs::is_symlink(shared / "pelagor")) << "the link stays";
+        S again;
+        EXPECT_EQ(again.Load(), platform::kRegistryOk);
+        EXPECT_EQ(again.bcPort, 4242);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SettingsInASharedFolder,
+                         ::testing::Values(SharedFolderLinkCase{"another_users_link", true},
+                                           SharedFolderLinkCase{"own_link", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
