@@ -2,11 +2,9 @@
 // swapping its name in a shared sticky folder while this user saves, thousands of times.
 #include <fcntl.h>
 #include <sys/inotify.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
@@ -20,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/ReplacingFile.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/OtherAccount.h"
+#include "tests/support/RacePause.h"
+#include "tests/support/SharedCount.h"
 #include "tests/support/SharedFolder.h"
 #include "tests/support/SmallTmpfs.h"
 #include "tests/support/TempFolder.h"
@@ -30,48 +31,17 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ReplacingFile;
 using testsupport::OtherAccount;
+using testsupport::FileBytes;
+using testsupport::RacePause;
+using testsupport::SharedCount;
 using testsupport::TempFolder;
 
 constexpr uid_t kAttacker = testsupport::kOtherUser;
-
-std::string Bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool Save(const fs::path& path, const std::string& bytes)
 {
     ReplacingFile file;
     return file.Open(path.string()) && file.Write(bytes.data(), bytes.size()) && file.Commit();
-}
-
-// A count both sides of a fork see.
-class SharedCount {
-public:
-    SharedCount()
-        : count_(static_cast<std::atomic<int>*>(
-              ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)))
-    {
-        new (count_) std::atomic<int>(0);
-    }
-    ~SharedCount() { ::munmap(count_, sizeof(std::atomic<int>)); }
-    SharedCount(const SharedCount&) = delete;
-    SharedCount& operator=(const SharedCount&) = delete;
-
-    std::atomic<int>& operator*() { return *count_; }
-
-private:
-    std::atomic<int>* count_;
-};
-
-// A racer's short pause of varying length: flips at a steady pace may fall into step with the
-// saves and always show them the same thing.
-void Pause(unsigned& seed)
-{
-    seed = seed * 1103515245u + 12345u;
-    for (unsigned spin = (seed >> 16) % 256; spin > 0; --spin)
-        asm volatile("");
 }
 
 class ScopedUmask {
@@ -183,7 +153,7 @@ TEST_F(RaceFolders, NoOtherUserOpensTheTemporaryFile)
         struct stat after {};
         ASSERT_EQ(::stat(target.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode & 07777, 0600u);
-        EXPECT_EQ(Bytes(target), bytes);
+        EXPECT_EQ(FileBytes(target), bytes);
         fs::remove_all(folder);
     }
 }
@@ -208,7 +178,7 @@ TEST_F(RaceFolders, ANameSwappedAfterTheCheckIsNeverWrittenThrough)
         // A file of the user's that a save put at the name stays there until the user removes it.
         unsigned seed = 1;
         while (true) {
-            Pause(seed);
+            RacePause(seed);
             ::mkfifo(fifo.c_str(), 0666);
             ::rename(fifo.c_str(), name.c_str());
             ::symlink(victim.c_str(), link.c_str());
@@ -222,7 +192,7 @@ TEST_F(RaceFolders, ANameSwappedAfterTheCheckIsNeverWrittenThrough)
     constexpr int kSaves = 20000;
     int redirected = 0;
     for (int i = 0; i < kSaves; ++i) {
-        if (Save(name, "capture data") && Bytes(victim) != privateBytes) {
+        if (Save(name, "capture data") && FileBytes(victim) != privateBytes) {
             ++redirected;
             std::ofstream(victim, std::ios::trunc) << privateBytes;
         }
@@ -232,7 +202,7 @@ TEST_F(RaceFolders, ANameSwappedAfterTheCheckIsNeverWrittenThrough)
     }
     OtherAccount::Stop(swapper);
     EXPECT_EQ(redirected, 0) << "of " << kSaves << " saves wrote the private file";
-    EXPECT_EQ(Bytes(victim), privateBytes);
+    EXPECT_EQ(FileBytes(victim), privateBytes);
 }
 
 // Another user plants a link to a file of theirs, mode 0777, at the name of a new save and
@@ -254,7 +224,7 @@ TEST_F(RaceFolders, ANewSaveNeverTakesAPlantedLinksModeOrOwner)
         (void)!::write(ready[1], "r", 1);
         unsigned seed = 1;
         while (true) {
-            Pause(seed);
+            RacePause(seed);
             ::symlink(theirs.c_str(), name.c_str());
             ::unlink(name.c_str());
         }
@@ -382,7 +352,7 @@ protected:
                 return 0;
             });
             EXPECT_EQ(result, 0);
-            EXPECT_EQ(Bytes(target), c.saved ? "new set\n" : old);
+            EXPECT_EQ(FileBytes(target), c.saved ? "new set\n" : old);
             struct stat after {};
             ASSERT_EQ(::stat(target.c_str(), &after), 0);
             EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
