@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/CheckedPath.h"
 #include "platform/RegistryFile.h"
 #include "platform/ReplacingFile.h"
 
@@ -90,10 +91,20 @@ Kind KindOf(const std::string& path)
 }
 
 // Not regular (a folder, a pipe, a device in place of the key): no key. O_NONBLOCK keeps a
-// pipe from stalling the open.
+// pipe from stalling the open. The path is walked as a write walks it: a link that a write
+// would not follow (another user's, in a shared folder) is not read through either.
 RegistryStatus ReadKeyFile(const std::string& path, std::string& text)
 {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    CheckedPath place;
+    if (!place.Walk(path)) {
+        if (!place.Refusal().empty())
+            return kRegistryAccessDenied;
+        return place.Error() == EISDIR ? kRegistryNotFound : FromErrno(place.Error(), kRegistryCantRead);
+    }
+    if (place.IsLinkItself())
+        return kRegistryNotFound;
+    Descriptor fd(
+        ::openat(place.Folder(), place.Name().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     if (!fd.Valid())
         return FromErrno(errno, kRegistryCantRead);
     struct stat status {};
