@@ -211,7 +211,9 @@ TEST_F(AttackedSaves, AFolderSwappedForALinkNeverMovesTheSave)
     EXPECT_GT((*saved).load(), 0);
     EXPECT_EQ((*redirected).load(), 0) << "of " << (*saves).load() << " saves wrote the private file";
     EXPECT_EQ(FileBytes(report), privateBytes);
-    EXPECT_EQ(Names(home), std::set<std::string>{"report.txt"}) << "temporaries left in the private folder";
+    const std::set<std::string> left = Names(home);
+    EXPECT_EQ(left.size(), 1u) << "files in the private folder, the first " << *left.begin();
+    EXPECT_EQ(left.count("report.txt"), 1u);
 }
 
 // Another user plants the names a temporary file of the user's process would take, as files
