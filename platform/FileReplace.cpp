@@ -1,47 +1,33 @@
 #include "platform/FileReplace.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
-#include <deque>
 
+#include "platform/CheckedPath.h"
 #include "platform/TextFormat.h"
 
 namespace platform {
 
 namespace {
 
+// With names of 64 random bits a name is taken only when someone planted it: so many tries
+// only outlast a full folder's other errors.
 constexpr int kTemporaryAttempts = 100;
-constexpr int kMaxLinks = 40; // as many as the kernel follows in one path
 
-constexpr char kForeignLink[] = "%s is another user's link in a shared folder: it is not followed";
-
-std::deque<std::string> Components(const std::string& path)
+uint64_t RandomName()
 {
-    std::deque<std::string> names;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        if (end > start)
-            names.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return names;
-}
-
-// The kernel's protected_symlinks rule: in a sticky folder that others may write to, only the
-// links of this user and of the folder's owner are followed.
-bool MayFollow(const struct stat& folder, const struct stat& link)
-{
-    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
-        return true;
-    return link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+    uint64_t value = 0;
+    ssize_t got = -1;
+    do
+        got = ::getrandom(&value, sizeof value, 0);
+    while (got < 0 && errno == EINTR);
+    return value;
 }
 
 } // namespace
@@ -69,70 +55,47 @@ int CloseChecked(int fd)
 
 std::string ResolveLinkTarget(const std::string& path, std::string* refusal)
 {
-    refusal->clear();
-    // Every link on the way counts, a folder's included: walk the path as the kernel does.
-    std::string resolved;
-    if (path.empty() || path[0] != '/') {
-        char cwd[PATH_MAX];
-        if (::getcwd(cwd, sizeof cwd) == nullptr)
-            return path;
-        resolved = cwd;
-    }
-    if (resolved == "/")
-        resolved.clear();
-    std::deque<std::string> pending = Components(path);
-    bool lastIsLink = false;
-    int links = 0;
-    while (!pending.empty()) {
-        const std::string name = std::move(pending.front());
-        pending.pop_front();
-        if (name == ".")
-            continue;
-        if (name == "..") {
-            resolved.erase(std::min(resolved.size(), resolved.rfind('/')));
-            continue;
-        }
-        const std::string next = resolved + "/" + name;
-        struct stat entry {};
-        if (::lstat(next.c_str(), &entry) != 0)
-            return path; // a new file, or a path the writing will fail on with its own reason
-        if (!S_ISLNK(entry.st_mode)) {
-            resolved = next;
-            continue;
-        }
-        struct stat folder {};
-        if (::lstat(resolved.empty() ? "/" : resolved.c_str(), &folder) != 0 || !MayFollow(folder, entry)) {
-            *refusal = FormatText(kForeignLink, next.c_str());
-            return std::string();
-        }
-        char text[PATH_MAX];
-        const ssize_t length = ::readlink(next.c_str(), text, sizeof text);
-        if (length <= 0 || static_cast<size_t>(length) >= sizeof text || ++links > kMaxLinks)
-            return path;
-        lastIsLink = lastIsLink || pending.empty();
-        std::deque<std::string> target = Components(std::string(text, static_cast<size_t>(length)));
-        pending.insert(pending.begin(), target.begin(), target.end());
-        if (text[0] == '/')
-            resolved.clear();
-    }
-    return lastIsLink ? (resolved.empty() ? std::string("/") : resolved) : path;
+    CheckedPath walked;
+    const bool found = walked.Walk(path);
+    *refusal = walked.Refusal();
+    if (!refusal->empty())
+        return std::string();
+    // A new file, or a path the writing will fail on with its own reason.
+    return found && walked.FollowedLink() && !walked.IsLinkItself() ? walked.Text() : path;
 }
 
-int CreateTemporaryBeside(const std::string& target, size_t stemLimit, std::string* temporary)
+int CreateTemporaryIn(int folder, const std::string& name, size_t stemLimit, std::string* temporary)
 {
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string stem = (slash == std::string::npos ? target : target.substr(slash + 1)).substr(0, stemLimit);
-    static std::atomic<unsigned> counter{0};
+    const std::string stem = name.substr(0, stemLimit);
     int fd = -1;
     for (int attempt = 0; attempt < kTemporaryAttempts && fd < 0; ++attempt) {
-        *temporary = FormatText("%s.%s.tmp-%ld-%u", folder.c_str(), stem.c_str(), static_cast<long>(::getpid()),
-                                counter.fetch_add(1));
-        fd = ::open(temporary->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        *temporary = FormatText(".%s.tmp-%016llx", stem.c_str(), static_cast<unsigned long long>(RandomName()));
+        fd = ::openat(folder, temporary->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             break;
     }
     return fd;
+}
+
+int CreateUnnamedTemporary()
+{
+    const char* variable = std::getenv("TMPDIR");
+    const std::string folder = variable != nullptr && variable[0] == '/' ? variable : "/tmp";
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return fd;
+    // No unnamed files there: a name nobody can guess, taken away at once.
+    const int opened = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0)
+        return -1;
+    std::string name;
+    const int named = CreateTemporaryIn(opened, "pelagor", 16, &name);
+    const int error = errno;
+    if (named >= 0)
+        (void)::unlinkat(opened, name.c_str(), 0);
+    ::close(opened);
+    errno = error;
+    return named;
 }
 
 } // namespace platform

@@ -15,15 +15,19 @@ int CloseChecked(int fd);
 
 // The file that path names: a symbolic link is followed, so that replacing keeps the link; a
 // dangling link is replaced itself. A link is followed only where the kernel's rule for
-// shared folders would follow it: not when it lies in a sticky folder that others may write
-// to and belongs to neither this user nor the folder's owner. Then the result is "" and
-// *refusal says which link; otherwise *refusal is empty.
+// shared folders would follow it (see CheckedPath). Then the result is "" and *refusal says
+// which link; otherwise *refusal is empty.
 std::string ResolveLinkTarget(const std::string& path, std::string* refusal);
 
-// Creates a new file ".<name>.tmp-<pid>-<n>" in target's folder, name being at most stemLimit
-// characters of target's file name, open for reading and writing with mode 0600: no one else
-// may open it whatever it comes to hold. The descriptor, or -1 with errno set; *temporary
-// names the file.
-int CreateTemporaryBeside(const std::string& target, size_t stemLimit, std::string* temporary);
+// Creates a new file ".<name>.tmp-<random>" in folder (a descriptor), name being at most
+// stemLimit characters, open for reading and writing with mode 0600: no one else may open it
+// whatever it comes to hold, and no one can guess its name to take it first. The descriptor,
+// or -1 with errno set; *temporary is the new file's name in folder.
+int CreateTemporaryIn(int folder, const std::string& name, size_t stemLimit, std::string* temporary);
+
+// A file without a name in the user's own temporary folder ($TMPDIR, else /tmp), open for
+// reading and writing: only this process can reach it, and it is gone once closed. The
+// descriptor, or -1 with errno set.
+int CreateUnnamedTemporary();
 
 } // namespace platform

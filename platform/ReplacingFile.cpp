@@ -1,9 +1,11 @@
 #include "platform/ReplacingFile.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +44,26 @@ void Close(int& fd)
     if (fd >= 0)
         ::close(fd);
     fd = -1;
+}
+
+// 0, or the errno of the first failure: bytes [begin, end) of from into to at the same offsets.
+int CopyRange(int from, int to, off_t begin, off_t end)
+{
+    char buffer[1 << 16];
+    for (off_t offset = begin; offset < end;) {
+        const size_t want = static_cast<size_t>(std::min<off_t>(end - offset, sizeof buffer));
+        const ssize_t got = ::pread(from, buffer, want, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : EIO;
+        if (::lseek(to, offset, SEEK_SET) < 0)
+            return errno;
+        if (const int error = WriteAll(to, buffer, static_cast<size_t>(got)); error != 0)
+            return error;
+        offset += got;
+    }
+    return 0;
 }
 
 void Block(int fd)
@@ -86,14 +108,13 @@ bool ReplacingFile::Open(const std::string& path, mode_t newFileMode, Unreplacea
     unreplaceable_ = unreplaceable;
     if (path.empty() || path.back() == '/')
         return Fail(Failure::NoName, EISDIR);
-    std::string linkSeen;
     for (int check = 0;; ++check) {
-        target_ = ResolveLinkTarget(path, &refusal_);
-        if (!refusal_.empty())
-            return Fail(Failure::Refused, 0);
-        // The same link again: one that leads nowhere, which is replaced itself.
-        if (!linkSeen.empty() && target_ == linkSeen)
-            break;
+        if (!place_.Walk(path)) {
+            if (!place_.Refusal().empty())
+                return Refuse(place_.Refusal());
+            return Fail(place_.Error() == EISDIR ? Failure::Folder : Failure::Open, place_.Error());
+        }
+        // Links that keep appearing at the name.
         if (check == kChecks)
             return Fail(Failure::Open, ELOOP);
         bool again = false;
@@ -101,7 +122,6 @@ bool ReplacingFile::Open(const std::string& path, mode_t newFileMode, Unreplacea
             return false;
         if (!again)
             break;
-        linkSeen = target_;
     }
     if (way_ == Way::Device)
         return true;
@@ -110,16 +130,18 @@ bool ReplacingFile::Open(const std::string& path, mode_t newFileMode, Unreplacea
 
 bool ReplacingFile::OpenTarget(bool* again)
 {
+    const int folder = place_.Folder();
+    const char* name = place_.Name().c_str();
     // Looked at before opening: opening some devices already does something.
     struct stat seen {};
-    if (::lstat(target_.c_str(), &seen) == 0) {
+    if (::fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(seen.st_mode))
             return Fail(Failure::Folder, EISDIR);
         if (!S_ISLNK(seen.st_mode) && !PickedFileRefusal(seen.st_mode, true).empty())
             return Refuse(PickedFileRefusal(seen.st_mode, true));
     }
     // Never truncated here: the target is written only once it is known to be a file.
-    const int fd = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT)
@@ -127,11 +149,13 @@ bool ReplacingFile::OpenTarget(bool* again)
         if (error == EISDIR)
             return Fail(Failure::Folder, EISDIR);
         if (error == ELOOP) {
-            *again = true;
+            // A link that leads nowhere is replaced itself; one that appeared is walked again.
+            *again = !place_.IsLinkItself();
             return true;
         }
         // A socket, or a FIFO nobody reads.
-        if (error == ENXIO && ::lstat(target_.c_str(), &seen) == 0 && !PickedFileRefusal(seen.st_mode, false).empty())
+        if (error == ENXIO && ::fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !PickedFileRefusal(seen.st_mode, false).empty())
             return Refuse(PickedFileRefusal(seen.st_mode, false));
         return Fail(Failure::Open, error);
     }
@@ -159,27 +183,36 @@ bool ReplacingFile::OpenTarget(bool* again)
 
 bool ReplacingFile::MakeTemporary(mode_t newFileMode)
 {
-    fd_ = CreateTemporaryBeside(target_, kTemporaryStem, &temporary_);
+    fd_ = CreateTemporaryIn(place_.Folder(), place_.Name(), kTemporaryStem, &temporary_);
     if (fd_ < 0) {
         const int error = errno;
         temporary_.clear();
         if (targetFd_ >= 0 && unreplaceable_ == Unreplaceable::WriteInPlace &&
             (error == EACCES || error == EPERM || error == EROFS)) {
             // Nothing can be made in the folder, but the file itself may be written.
-            fd_ = targetFd_;
-            targetFd_ = -1;
-            way_ = Way::InPlace;
+            fd_ = CreateUnnamedTemporary();
+            if (fd_ < 0)
+                return Fail(Failure::Open, errno);
+            way_ = Way::Copy;
             return true;
         }
         return Fail(Failure::Open, error);
     }
-    if (targetFd_ >= 0) {
-        // The owner first: changing it may clear the set-id bits of the mode.
-        (void)!::fchown(fd_, targetStat_.st_uid, targetStat_.st_gid);
-        mode_ = targetStat_.st_mode & 07777;
-    } else {
-        mode_ = newFileMode & 07777 & ~CurrentUmask();
+    if (targetFd_ < 0) {
+        mode_ = newFileMode & 0777 & ~CurrentUmask();
+        return true;
     }
+    // The target's mode only on a file of the target's owner and group: the user's own copy
+    // of another user's set-id or open mode would be theirs to change and run.
+    (void)!::fchown(fd_, targetStat_.st_uid, targetStat_.st_gid);
+    struct stat made {};
+    if (::fstat(fd_, &made) == 0 && made.st_uid == targetStat_.st_uid && made.st_gid == targetStat_.st_gid) {
+        mode_ = targetStat_.st_mode & 0777;
+        return true;
+    }
+    if (unreplaceable_ == Unreplaceable::Refuse)
+        return Fail(Failure::Open, EPERM);
+    way_ = Way::Copy;
     return true;
 }
 
@@ -193,23 +226,26 @@ bool ReplacingFile::Write(const void* data, size_t length)
 
 bool ReplacingFile::CopyIntoTarget(int from)
 {
-    char buffer[1 << 16];
-    off_t offset = 0;
-    while (true) {
-        const ssize_t got = ::pread(from, buffer, sizeof buffer, offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return Fail(Failure::Write, errno);
-        if (got == 0)
-            break;
-        if (::lseek(targetFd_, offset, SEEK_SET) < 0)
-            return Fail(Failure::Write, errno);
-        if (const int error = WriteAll(targetFd_, buffer, static_cast<size_t>(got)); error != 0)
-            return Fail(Failure::Write, error);
-        offset += got;
+    struct stat content {};
+    struct stat old {};
+    if (::fstat(from, &content) != 0 || ::fstat(targetFd_, &old) != 0)
+        return Fail(Failure::Write, errno);
+    const off_t length = content.st_size;
+    // Every block the new bytes need, before an old byte changes: a full disk or quota stops
+    // the save here, the old file whole.
+    if (length > 0 && ::fallocate(targetFd_, FALLOC_FL_KEEP_SIZE, 0, length) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS)
+        return Fail(Failure::Write, errno);
+    // Beyond the old end first: where nothing could be reserved, a full disk still shows
+    // before the old bytes are touched.
+    const off_t kept = std::min(old.st_size, length);
+    if (const int error = CopyRange(from, targetFd_, kept, length); error != 0) {
+        (void)!::ftruncate(targetFd_, old.st_size);
+        return Fail(Failure::Write, error);
     }
-    if (::ftruncate(targetFd_, offset) != 0 || ::fsync(targetFd_) != 0)
+    if (const int error = CopyRange(from, targetFd_, 0, kept); error != 0)
+        return Fail(Failure::Write, error);
+    if (::ftruncate(targetFd_, length) != 0 || ::fsync(targetFd_) != 0)
         return Fail(Failure::Write, errno);
     return true;
 }
@@ -218,50 +254,36 @@ bool ReplacingFile::Commit()
 {
     if (fd_ < 0)
         return false;
-    if (way_ == Way::InPlace) {
-        const off_t end = ::lseek(fd_, 0, SEEK_CUR);
-        if (end < 0 || ::ftruncate(fd_, end) != 0)
-            return Fail(Failure::Write, errno);
+    if (way_ == Way::Copy) {
+        if (!CopyIntoTarget(fd_))
+            return false;
+        Discard();
+        return true;
     }
     // Whole now: others may see it as they may see the target.
     if (way_ == Way::Replace)
         (void)::fchmod(fd_, mode_);
     // A full disk may show only when the file's blocks are written out.
-    if (way_ != Way::Device && ::fsync(fd_) != 0)
+    if (way_ == Way::Replace && ::fsync(fd_) != 0)
         return Fail(Failure::Write, errno);
-    // Kept to copy from, should the rename not be allowed.
-    const bool mayCopy = way_ == Way::Replace && targetFd_ >= 0 && unreplaceable_ == Unreplaceable::WriteInPlace;
-    int reader = mayCopy ? ::dup(fd_) : -1;
     const int fd = fd_;
     fd_ = -1;
-    if (const int error = CloseChecked(fd); error != 0) {
-        Close(reader);
+    if (const int error = CloseChecked(fd); error != 0)
         return Fail(Failure::Write, error);
-    }
-    if (way_ != Way::Replace) {
+    if (way_ == Way::Device) {
         way_ = Way::Replace;
         return true;
     }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        const int error = errno;
-        // Another user's file in a sticky folder: it may be written, not replaced.
-        const bool copied = (error == EPERM || error == EACCES) && reader >= 0 && CopyIntoTarget(reader);
-        Close(reader);
-        if (!copied)
-            return failure_ != Failure::None ? false : Fail(Failure::Replace, error);
-        Discard();
-        return true;
-    }
-    Close(reader);
+    const int folder = place_.Folder();
+    if (::renameat(folder, temporary_.c_str(), folder, place_.Name().c_str()) != 0)
+        return Fail(Failure::Replace, errno);
     temporary_.clear();
     Close(targetFd_);
     // The new name on disk too; the file itself is in place whatever this gives.
-    const size_t slash = target_.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
+    const int names = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (names >= 0) {
+        (void)::fsync(names);
+        ::close(names);
     }
     return true;
 }
@@ -271,7 +293,7 @@ void ReplacingFile::Discard()
     Close(fd_);
     Close(targetFd_);
     if (!temporary_.empty())
-        ::unlink(temporary_.c_str());
+        ::unlinkat(place_.Folder(), temporary_.c_str(), 0);
     temporary_.clear();
     way_ = Way::Replace;
 }

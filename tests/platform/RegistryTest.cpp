@@ -20,7 +20,9 @@
 #include "platform/RegistryFile.h"
 #include "platform/RegistryKey.h"
 #include "platform/RegistryRoot.h"
+#include "tests/support/OtherAccount.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/Unprivileged.h"
 #include "tests/support/TempFolder.h"
 
 using namespace platform;
@@ -75,6 +77,7 @@ protected:
     RegistryRoot root_;
 };
 
+using testsupport::Report;
 using testsupport::ScopedEnvironment;
 
 struct MappingCase {
@@ -514,6 +517,47 @@ TEST_F(RegistryStore, OwnLinkToAKeyFileIsWrittenThrough)
                                       "dword \"v\" 0x00000002\n"
                                       "sz \"name\" 7 \"linked\"\n");
     EXPECT_FALSE(HasTemporaryFile(folder_.Path()));
+}
+
+// The same where the linked file lies in a folder the user may not write (a read-only copy of
+// a repository, say): it cannot be replaced, so the change is written into it in place rather
+// than lost. Root writes into any folder: an ordinary account makes the change.
+TEST_F(RegistryStore, OwnLinkIntoAReadOnlyFolderIsWrittenInPlace)
+{
+    constexpr uid_t kUser = 4242;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
+        ASSERT_EQ(::chown(folder_.Path().c_str(), kUser, kUser), 0);
+    }
+    const fs::path kept = folder_.Path() / "dotfiles/pelagor/settings.key";
+    auto change = [&] {
+        RegistryKey key;
+        if (key.Create(root_, kSettings) != kRegistryOk || key.SetDword("v", 1) != kRegistryOk)
+            return Report(false, "the key made");
+        fs::create_directories(kept.parent_path());
+        fs::rename(key.FilePath(), kept);
+        fs::create_symlink(kept, key.FilePath());
+        struct stat before {};
+        if (::stat(kept.c_str(), &before) != 0 || ::chmod(kept.parent_path().c_str(), 0555) != 0)
+            return Report(false, "the folder made read-only");
+        const RegistryStatus status = key.SetString("name", "kept");
+        uint32_t value = 0;
+        std::string name;
+        struct stat after {};
+        const std::string text = "# Pelagor registry key \"Software\\\\Korvath\\\\Pelagor\\\\Settings\"\n"
+                                  "dword \"v\" 0x00000001\n"
+                                  "sz \"name\" 5 \"kept\"\n";
+        const bool read = key.QueryDword("v", value) == kRegistryOk && key.QueryString("name", name) == kRegistryOk;
+        ::chmod(kept.parent_path().c_str(), 0755);
+        return Report(status == kRegistryOk, "the change written: status " + std::to_string(status)) &&
+               Report(read && value == 1 && name == "kept", "the values read back") &&
+               Report(fs::is_symlink(key.FilePath()), "the link stays") &&
+               Report(::stat(kept.c_str(), &after) == 0 && after.st_ino == before.st_ino, "written in place") &&
+               Report(ReadText(kept.string()) == text, "the file's text") &&
+               Report(!HasTemporaryFile(folder_.Path()), "no temporary file");
+    };
+    EXPECT_TRUE(root ? testsupport::OtherAccount(kUser).Act(change) : change());
 }
 
 TEST_F(RegistryStore, UnchangedValueIsNotRewritten)

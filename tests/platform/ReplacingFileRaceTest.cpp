@@ -2,13 +2,10 @@
 // swapping its name in a shared sticky folder while this user saves, thousands of times.
 #include <fcntl.h>
 #include <sys/inotify.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,7 +17,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/ReplacingFile.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/FolderWatch.h"
 #include "tests/support/OtherAccount.h"
+#include "tests/support/RacePause.h"
+#include "tests/support/SharedCount.h"
 #include "tests/support/SharedFolder.h"
 #include "tests/support/SmallTmpfs.h"
 #include "tests/support/TempFolder.h"
@@ -30,48 +31,17 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ReplacingFile;
 using testsupport::OtherAccount;
+using testsupport::FileBytes;
+using testsupport::RacePause;
+using testsupport::SharedCount;
 using testsupport::TempFolder;
 
 constexpr uid_t kAttacker = testsupport::kOtherUser;
-
-std::string Bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool Save(const fs::path& path, const std::string& bytes)
 {
     ReplacingFile file;
     return file.Open(path.string()) && file.Write(bytes.data(), bytes.size()) && file.Commit();
-}
-
-// A count both sides of a fork see.
-class SharedCount {
-public:
-    SharedCount()
-        : count_(static_cast<std::atomic<int>*>(
-              ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)))
-    {
-        new (count_) std::atomic<int>(0);
-    }
-    ~SharedCount() { ::munmap(count_, sizeof(std::atomic<int>)); }
-    SharedCount(const SharedCount&) = delete;
-    SharedCount& operator=(const SharedCount&) = delete;
-
-    std::atomic<int>& operator*() { return *count_; }
-
-private:
-    std::atomic<int>* count_;
-};
-
-// A racer's short pause of varying length: flips at a steady pace may fall into step with the
-// saves and always show them the same thing.
-void Pause(unsigned& seed)
-{
-    seed = seed * 1103515245u + 12345u;
-    for (unsigned spin = (seed >> 16) % 256; spin > 0; --spin)
-        asm volatile("");
 }
 
 class ScopedUmask {
@@ -151,23 +121,13 @@ TEST_F(RaceFolders, NoOtherUserOpensTheTemporaryFile)
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t watcher = OtherAccount(kAttacker).Start([&] {
-            const int watch = ::inotify_init1(0);
-            if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0)
-                return 1;
-            (void)!::write(ready[1], "r", 1);
-            alignas(inotify_event) char events[64 * (sizeof(inotify_event) + NAME_MAX + 1)];
-            while (true) {
-                const ssize_t got = ::read(watch, events, sizeof events);
-                for (ssize_t at = 0; at < got;) {
-                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                    const int fd = ::open((folder / event->name).c_str(), c.access | O_NONBLOCK);
-                    if (fd >= 0) {
-                        ++*opened;
-                        ::close(fd);
-                    }
+            return testsupport::WatchFolder(folder, IN_CREATE, ready[1], [&](const fs::path& name) {
+                const int fd = ::open(name.c_str(), c.access | O_NONBLOCK);
+                if (fd >= 0) {
+                    ++*opened;
+                    ::close(fd);
                 }
-            }
+            });
         });
         ASSERT_GT(watcher, 0);
         ::close(ready[1]);
@@ -183,7 +143,7 @@ TEST_F(RaceFolders, NoOtherUserOpensTheTemporaryFile)
         struct stat after {};
         ASSERT_EQ(::stat(target.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode & 07777, 0600u);
-        EXPECT_EQ(Bytes(target), bytes);
+        EXPECT_EQ(FileBytes(target), bytes);
         fs::remove_all(folder);
     }
 }
@@ -208,7 +168,7 @@ TEST_F(RaceFolders, ANameSwappedAfterTheCheckIsNeverWrittenThrough)
         // A file of the user's that a save put at the name stays there until the user removes it.
         unsigned seed = 1;
         while (true) {
-            Pause(seed);
+            RacePause(seed);
             ::mkfifo(fifo.c_str(), 0666);
             ::rename(fifo.c_str(), name.c_str());
             ::symlink(victim.c_str(), link.c_str());
@@ -222,7 +182,7 @@ TEST_F(RaceFolders, ANameSwappedAfterTheCheckIsNeverWrittenThrough)
     constexpr int kSaves = 20000;
     int redirected = 0;
     for (int i = 0; i < kSaves; ++i) {
-        if (Save(name, "capture data") && Bytes(victim) != privateBytes) {
+        if (Save(name, "capture data") && FileBytes(victim) != privateBytes) {
             ++redirected;
             std::ofstream(victim, std::ios::trunc) << privateBytes;
         }
@@ -232,7 +192,7 @@ TEST_F(RaceFolders, ANameSwappedAfterTheCheckIsNeverWrittenThrough)
     }
     OtherAccount::Stop(swapper);
     EXPECT_EQ(redirected, 0) << "of " << kSaves << " saves wrote the private file";
-    EXPECT_EQ(Bytes(victim), privateBytes);
+    EXPECT_EQ(FileBytes(victim), privateBytes);
 }
 
 // Another user plants a link to a file of theirs, mode 0777, at the name of a new save and
@@ -254,7 +214,7 @@ TEST_F(RaceFolders, ANewSaveNeverTakesAPlantedLinksModeOrOwner)
         (void)!::write(ready[1], "r", 1);
         unsigned seed = 1;
         while (true) {
-            Pause(seed);
+            RacePause(seed);
             ::symlink(theirs.c_str(), name.c_str());
             ::unlink(name.c_str());
         }
@@ -382,7 +342,7 @@ protected:
                 return 0;
             });
             EXPECT_EQ(result, 0);
-            EXPECT_EQ(Bytes(target), c.saved ? "new set\n" : old);
+            EXPECT_EQ(FileBytes(target), c.saved ? "new set\n" : old);
             struct stat after {};
             ASSERT_EQ(::stat(target.c_str(), &after), 0);
             EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";

@@ -16,6 +16,7 @@
 
 #include "platform/FileReplace.h"
 #include "platform/ReplacingFile.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/OtherAccount.h"
 #include "tests/support/SharedFolder.h"
 #include "tests/support/TempFolder.h"
@@ -23,13 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::FileBytes;
 using testsupport::TempFolder;
-
-std::string Bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Every entry below folder, links not followed.
 std::set<std::string> Entries(const fs::path& folder)
@@ -101,12 +97,12 @@ protected:
             const bool written = file.Open(path.string()) && file.Write("capture", 7) && file.Commit();
             EXPECT_EQ(written, c.refusal.empty());
             if (c.refusal.empty()) {
-                EXPECT_EQ(Bytes(victim_), "capture");
+                EXPECT_EQ(FileBytes(victim_), "capture");
                 EXPECT_TRUE(fs::is_symlink(path)) << "the link stays";
             } else {
                 EXPECT_EQ(file.GetFailure(), platform::ReplacingFile::Failure::Refused);
                 EXPECT_EQ(file.Reason(), c.refusal);
-                EXPECT_EQ(Bytes(victim_), "the victim's notes\n");
+                EXPECT_EQ(FileBytes(victim_), "the victim's notes\n");
                 EXPECT_FALSE(fs::exists(victimFolder_ / "new.txt"));
             }
             EXPECT_EQ(Entries(folder_.Path()), before) << "a file was left or removed";
@@ -203,7 +199,7 @@ TEST(ReplacingFile, OwnLinksAreWrittenThrough)
         platform::ReplacingFile file;
         ASSERT_TRUE(file.Open(path.string()) && file.Write(path.c_str(), path.string().size()) && file.Commit())
             << file.Reason();
-        EXPECT_EQ(Bytes(real), path.string());
+        EXPECT_EQ(FileBytes(real), path.string());
         EXPECT_EQ(Entries(folder.Path()),
                   (std::set<std::string>{"data", "data/real.pld", "relative.pld", "dirlink", "twice.pld"}));
     }
@@ -215,7 +211,7 @@ TEST(ReplacingFile, OwnLinksAreWrittenThrough)
     // The link itself is replaced, as a dangling one is; its partner stays.
     EXPECT_TRUE(written) << file.Reason();
     EXPECT_FALSE(fs::is_symlink(folder.Path() / "loop-a"));
-    EXPECT_EQ(Bytes(folder.Path() / "loop-a"), "x");
+    EXPECT_EQ(FileBytes(folder.Path() / "loop-a"), "x");
     EXPECT_TRUE(fs::is_symlink(folder.Path() / "loop-b"));
 }
 
