@@ -170,9 +170,9 @@ private:
 // Readers see the old file or the new one, never half of one; a failure leaves the old one and no
 // temporary file. The user's own link to a key file is written through and stays, as for data
 // files; where the linked file cannot be replaced (its folder is read-only) it is written in
-// place, all of its new length reserved first, so that the change is kept rather than lost.
-// A key file in the settings folder itself is never written in place: a read-only settings
-// folder keeps the settings as they are.
+// place, all of its new length reserved first, so that the change is kept rather than lost (a
+// reader at that moment may see it part-written). A key file in the settings folder itself is
+// never written in place: a read-only settings folder keeps the settings as they are.
 RegistryStatus ReplaceKeyFile(const std::string& file, const std::string& text)
 {
     struct stat name {};

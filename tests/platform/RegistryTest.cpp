@@ -545,16 +545,16 @@ TEST_F(RegistryStore, OwnLinkIntoAReadOnlyFolderIsWrittenInPlace)
         uint32_t value = 0;
         std::string name;
         struct stat after {};
+        const std::string text = "# Pelagor registry key \"Software\\\\Korvath\\\\Pelagor\\\\Settings\"\n"
+                                  "dword \"v\" 0x00000001\n"
+                                  "sz \"name\" 5 \"kept\"\n";
         const bool read = key.QueryDword("v", value) == kRegistryOk && key.QueryString("name", name) == kRegistryOk;
         ::chmod(kept.parent_path().c_str(), 0755);
         return Report(status == kRegistryOk, "the change written: status " + std::to_string(status)) &&
                Report(read && value == 1 && name == "kept", "the values read back") &&
                Report(fs::is_symlink(key.FilePath()), "the link stays") &&
                Report(::stat(kept.c_str(), &after) == 0 && after.st_ino == before.st_ino, "written in place") &&
-               Report(ReadText(kept.string()) == "# Pelagor registry key \"Software\\\\Korvath\\\\Pelagor\\\\Settings\"\n"
-                                                 "dword \"v\" 0x00000001\n"
-                                                 "sz \"name\" 5 \"kept\"\n",
-                      "the file's text") &&
+               Report(ReadText(kept.string()) == text, "the file's text") &&
                Report(!HasTemporaryFile(folder_.Path()), "no temporary file");
     };
     EXPECT_TRUE(root ? testsupport::OtherAccount(kUser).Act(change) : change());

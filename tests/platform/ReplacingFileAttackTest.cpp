@@ -4,12 +4,10 @@
 // up the accounts (no entry in the user list is needed); the folders live in a file system of
 // their own in memory, so that thousands of saves do not wait for the disk.
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +18,7 @@
 
 #include "platform/ReplacingFile.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/FolderWatch.h"
 #include "tests/support/OtherAccount.h"
 #include "tests/support/RacePause.h"
 #include "tests/support/SharedCount.h"
@@ -114,22 +113,12 @@ TEST_F(AttackedSaves, AnotherUsersSetIdFileNeverBecomesTheUsers)
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t watcher = other.Start([&] {
-            const int watch = ::inotify_init1(0);
-            if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_ATTRIB | IN_MOVED_TO) < 0)
-                return 1;
-            (void)!::write(ready[1], "r", 1);
-            alignas(inotify_event) char events[64 * (sizeof(inotify_event) + NAME_MAX + 1)];
-            while (true) {
-                const ssize_t got = ::read(watch, events, sizeof events);
-                for (ssize_t at = 0; at < got;) {
-                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                    struct stat entry {};
-                    if (::lstat((folder / event->name).c_str(), &entry) == 0 && entry.st_uid == kSaver &&
-                        (entry.st_mode & 06022) != 0)
-                        ++*seen;
-                }
-            }
+            constexpr uint32_t kMadeOrChanged = IN_CREATE | IN_ATTRIB | IN_MOVED_TO;
+            return testsupport::WatchFolder(folder, kMadeOrChanged, ready[1], [&](const fs::path& name) {
+                struct stat entry {};
+                if (::lstat(name.c_str(), &entry) == 0 && entry.st_uid == kSaver && (entry.st_mode & 06022) != 0)
+                    ++*seen;
+            });
         });
         ASSERT_GT(watcher, 0);
         AwaitReady(ready);
@@ -211,7 +200,9 @@ TEST_F(AttackedSaves, AFolderSwappedForALinkNeverMovesTheSave)
     EXPECT_GT((*saved).load(), 0);
     EXPECT_EQ((*redirected).load(), 0) << "of " << (*saves).load() << " saves wrote the private file";
     EXPECT_EQ(FileBytes(report), privateBytes);
-    EXPECT_EQ(Names(home), std::set<std::string>{"report.txt"}) << "temporaries left in the private folder";
+    const std::set<std::string> left = Names(home);
+    EXPECT_EQ(left.size(), 1u) << "files in the private folder, the first " << *left.begin();
+    EXPECT_EQ(left.count("report.txt"), 1u);
 }
 
 // Another user plants the names a temporary file of the user's process would take, as files

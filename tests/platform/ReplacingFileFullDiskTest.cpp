@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,7 @@ protected:
         size_t oldBytes;
         size_t newBytes;
         off_t freePages; // left once the disk is filled
+        bool sparse = false; // the old file's middle a hole, which takes room once written
     };
 
     void SetUp() override
@@ -106,13 +108,26 @@ TEST_F(FullDiskSaves, ARefusedReservationLeavesTheOldFileWhole)
              // The new bytes take 30 pages beside it, then the file needs 5 pages more.
              Case{"another user's file in a shared sticky folder", 01777, 0, kOther, 0666, 100000, 120000, 32},
              Case{"another user's file in a folder all may write to", 0777, 0, kOther, 0666, 100000, 120000, 32},
+             // Shorter than the old file, but its hole needs 23 pages.
+             Case{"the user's sparse file in a read-only folder", 0555, kSaver, kSaver, 0644, 200000, 100000, 10, true},
          }) {
         SCOPED_TRACE(c.label);
         const fs::path folder = base_ / ("folder" + std::to_string(++n));
         fs::create_directory(folder);
         const fs::path target = folder / "set.prs";
-        const std::string old(c.oldBytes, 'o');
-        std::ofstream(target, std::ios::binary) << old;
+        std::string old(c.oldBytes, 'o');
+        if (c.sparse)
+            std::fill(old.begin() + kPage, old.end() - kPage, '\0');
+        {
+            std::ofstream out(target, std::ios::binary);
+            if (c.sparse) {
+                out.write(old.data(), kPage);
+                out.seekp(static_cast<std::streamoff>(old.size()) - kPage);
+                out.write(old.data() + old.size() - kPage, kPage);
+            } else {
+                out << old;
+            }
+        }
         ASSERT_EQ(::chown(target.c_str(), c.fileOwner, c.fileOwner), 0);
         ASSERT_EQ(::chmod(target.c_str(), c.fileMode), 0);
         ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +18,7 @@
 
 #include "platform/ReplacingFile.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/FolderWatch.h"
 #include "tests/support/OtherAccount.h"
 #include "tests/support/RacePause.h"
 #include "tests/support/SharedCount.h"
@@ -121,23 +121,13 @@ TEST_F(RaceFolders, NoOtherUserOpensTheTemporaryFile)
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t watcher = OtherAccount(kAttacker).Start([&] {
-            const int watch = ::inotify_init1(0);
-            if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0)
-                return 1;
-            (void)!::write(ready[1], "r", 1);
-            alignas(inotify_event) char events[64 * (sizeof(inotify_event) + NAME_MAX + 1)];
-            while (true) {
-                const ssize_t got = ::read(watch, events, sizeof events);
-                for (ssize_t at = 0; at < got;) {
-                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                    const int fd = ::open((folder / event->name).c_str(), c.access | O_NONBLOCK);
-                    if (fd >= 0) {
-                        ++*opened;
-                        ::close(fd);
-                    }
+            return testsupport::WatchFolder(folder, IN_CREATE, ready[1], [&](const fs::path& name) {
+                const int fd = ::open(name.c_str(), c.access | O_NONBLOCK);
+                if (fd >= 0) {
+                    ++*opened;
+                    ::close(fd);
                 }
-            }
+            });
         });
         ASSERT_GT(watcher, 0);
         ::close(ready[1]);
