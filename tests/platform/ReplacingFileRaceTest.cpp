@@ -295,8 +295,9 @@ protected:
             ASSERT_EQ(::chown(target.c_str(), owner, owner), 0);
             ASSERT_EQ(::chown(folder.c_str(), c.sharedFolder ? 0 : Saver(), c.sharedFolder ? 0 : Saver()), 0);
         }
-        if (!byAccounts || !c.sharedFolder)
+        if (!byAccounts || !c.sharedFolder) {
             ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        }
     }
 
     // Only the accounts may remove what they made in a sticky folder of theirs.
