@@ -7,16 +7,9 @@
 #include "core/store/DiskBufferHandler.h"
 #include "core/store/DiskBufferReader.h"
 
-namespace {
-
-constexpr unsigned kMostWorkers = 8;
-constexpr int32_t kChunksPerWorker = 3;
-constexpr int32_t kStopCheckEvery = 1024;
-
-} // namespace
-
-ParallelFilterScan::ParallelFilterScan(DiskBufferHandler& disk, const PacketFilter& filter, uint16_t parsedLength)
-    : disk_(disk), filter_(filter), parsedLength_(parsedLength)
+ParallelFilterScan::ParallelFilterScan(DiskBufferHandler& disk, const PacketFilter& filter, uint16_t parsedLength,
+                                       unsigned mostWorkers)
+    : disk_(disk), filter_(filter), parsedLength_(parsedLength), mostWorkers_(std::max(1u, mostWorkers))
 {
 }
 
@@ -29,7 +22,7 @@ int32_t ParallelFilterScan::Run(int32_t first, int32_t last, const std::function
     const int32_t firstChunk = (first_ - 1) / kChunk;
     if (cores < 2 || chunks_ - firstChunk < 2)
         return first_;
-    const unsigned workers = std::min({cores, kMostWorkers, static_cast<unsigned>(chunks_ - firstChunk)});
+    const unsigned workers = std::min({cores, mostWorkers_, static_cast<unsigned>(chunks_ - firstChunk)});
     ring_.assign(static_cast<size_t>(workers) * kChunksPerWorker, Chunk{});
     nextChunk_ = firstChunk;
     applied_ = firstChunk;

@@ -16,8 +16,13 @@ class PacketFilter;
 class ParallelFilterScan {
 public:
     static constexpr int32_t kChunk = 8192;
+    static constexpr unsigned kMostWorkers = 8;
+    static constexpr int32_t kChunksPerWorker = 3; // the ring's slots per worker
+    static constexpr int32_t kStopCheckEvery = 1024; // packets of a chunk between two stop() calls
 
-    ParallelFilterScan(DiskBufferHandler& disk, const PacketFilter& filter, uint16_t parsedLength);
+    // mostWorkers below kMostWorkers lets a test run the scan on fewer threads than the cores.
+    ParallelFilterScan(DiskBufferHandler& disk, const PacketFilter& filter, uint16_t parsedLength,
+                       unsigned mostWorkers = kMostWorkers);
 
     // Scans the whole chunks of packets first to last (the first chunk from first on). onMatch
     // gets each passing packet number in order on this thread; when it returns false the scan
@@ -42,6 +47,7 @@ private:
     DiskBufferHandler& disk_;
     const PacketFilter& filter_;
     const uint16_t parsedLength_;
+    const unsigned mostWorkers_;
 
     std::mutex mutex_;
     std::condition_variable changed_;

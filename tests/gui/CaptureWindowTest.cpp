@@ -110,6 +110,11 @@ struct ProtocolCase {
     bool registerWarnings;
 };
 
+void PrintTo(const ProtocolCase& c, std::ostream* os)
+{
+    *os << c.plugin;
+}
+
 // Every board of the default set that the protocol supports; the Trennic board asks for new
 // firmware first and has its own test.
 const ProtocolCase kProtocols[] = {

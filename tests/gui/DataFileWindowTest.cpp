@@ -504,6 +504,11 @@ TEST_F(DataFileWindowTest, AFilteredSaveHoldsTheMatchingPacketsOnly)
     const std::vector<Bytes> matching = Packets();
     ASSERT_GT(matching.size(), 0u);
     ASSERT_LT(static_cast<int>(matching.size()), all);
+    // The status bar counts the matching packets beside all of them.
+    window->UpdateStatusBar(false, 0); // a tick of the refresh timer
+    EXPECT_EQ(Part(0), " Packet count: " + std::to_string(all));
+    EXPECT_EQ(Part(2), " Filtered packet count: " + std::to_string(matching.size()));
+    EXPECT_TRUE(window->StatusBar()->HasIcon(2));
     Save(File("filtered.pld"));
 
     // The records of the matching packets, as the whole capture's file has them.
@@ -520,6 +525,9 @@ TEST_F(DataFileWindowTest, AFilteredSaveHoldsTheMatchingPacketsOnly)
     EXPECT_EQ(ReadBytes(File("filtered.pld")), expected);
 
     window->FilterPanel()->TurnOffFilter();
+    window->UpdateStatusBar(false, 0);
+    EXPECT_EQ(Part(2), " Filter off");
+    EXPECT_FALSE(window->StatusBar()->HasIcon(2));
     answers.push_back(platform::MessageAnswer::No);
     OpenData(File("filtered.pld"));
     EXPECT_EQ(Texts(), std::vector<std::string>{kSaveFirst});
@@ -857,6 +865,11 @@ struct DamagedCase {
     bool asks;
     int32_t packets; // stored after reading
 };
+
+void PrintTo(const DamagedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const DamagedCase kDamaged[] = {
     {"CutInTheThirdRecord",

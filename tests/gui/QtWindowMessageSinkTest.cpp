@@ -96,6 +96,11 @@ struct HoldCase {
     bool held;
 };
 
+void PrintTo(const HoldCase& c, std::ostream* os)
+{
+    *os << "message_" << std::hex << std::uppercase << c.message << (c.held ? "_held" : "_delivered");
+}
+
 class WindowMessageHold : public WindowMessageSinkTest, public ::testing::WithParamInterface<HoldCase> {};
 
 // Inside a call into the engine or the store, a message that ends a capture or a file read

@@ -21,6 +21,11 @@ struct ButtonState {
     bool checkable;
 };
 
+void PrintTo(const ButtonState& b, std::ostream* os)
+{
+    *os << "button_" << b.id;
+}
+
 class ToolBarStateTest : public testing::TestWithParam<ButtonState> {};
 
 TEST_P(ToolBarStateTest, FirstStateOfEachButton)
@@ -105,6 +110,11 @@ struct Load {
     bool ok;
     int normalCount, hotCount, disabledCount;
 };
+
+void PrintTo(const Load& l, std::ostream* os)
+{
+    *os << l.name;
+}
 
 class ImageListTest : public testing::TestWithParam<Load> {};
 
@@ -200,6 +210,11 @@ struct SeparatorCase {
     bool filterButtons;
     std::vector<int> widths; // of the shown separators, left to right
 };
+
+void PrintTo(const SeparatorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ToolBarSeparatorTest : public testing::TestWithParam<SeparatorCase> {};
 

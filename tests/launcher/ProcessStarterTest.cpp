@@ -105,6 +105,11 @@ struct FailureCase {
     int code;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ProcessStarterFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ProcessStarterFailure, GivesTheSystemsCode)

@@ -94,6 +94,11 @@ struct ScopeCase {
     bool waitingBeforeTheScope; // the worker already waits when the GUI thread starts waiting
 };
 
+void PrintTo(const ScopeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class QueueDuringGuiWait : public QueueTest, public ::testing::WithParamInterface<ScopeCase> {};
 
 // The GUI thread waits for a worker (as Stop waits for the reader) while that worker asks for

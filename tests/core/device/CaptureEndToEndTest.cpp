@@ -257,6 +257,19 @@ TEST_F(CaptureEndToEnd, CaptureEventsBecomeErrorRecords)
     EXPECT_EQ(Record(3).head.packetNumber, 3u);
 }
 
+} // namespace
+
+// A board by what tells it from the others in the set, not by its bytes.
+static void PrintTo(const SimulatedBoardConfig& board, std::ostream* os)
+{
+    char name[48];
+    std::snprintf(name, sizeof name, "board_%04X_chip_%04X_serial_%u", board.boardType, board.chipCode,
+                  board.serialNumber);
+    *os << name;
+}
+
+namespace {
+
 // The default simulated boards through the shipped program tree and firmware: each board of
 // the set captures, and what arrives is numbered without a gap and decoded.
 class SimulatedCapture : public ::testing::TestWithParam<SimulatedBoardConfig> {};
@@ -329,11 +342,6 @@ TEST_P(SimulatedCapture, PacketsArriveFromEveryDefaultBoard)
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultSet, SimulatedCapture, ::testing::ValuesIn(BoardFile::DefaultBoards()),
-                         [](const auto& info) {
-                             char name[48];
-                             std::snprintf(name, sizeof name, "board_%04X_chip_%04X_serial_%u", info.param.boardType,
-                                           info.param.chipCode, info.param.serialNumber);
-                             return std::string(name);
-                         });
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 } // namespace

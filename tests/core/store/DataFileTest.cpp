@@ -28,6 +28,7 @@
 #include "core/store/DataFileRec.h"
 #include "core/store/PacketManager.h"
 #include "core/store/ReadFileThread.h"
+#include "platform/FileReplace.h"
 #include "platform/MessageBoxRecorder.h"
 #include "platform/WindowMessageRecorder.h"
 #include "tests/support/FieldFilter.h"
@@ -286,6 +287,36 @@ TEST(DataFile, GenericRecordLayout)
         ASSERT_EQ(bytes[i], 0) << i;
 }
 
+// A frame as long as the record holds uses every byte of its block: it reads back complete,
+// as one a byte shorter does.
+TEST(DataFile, ARecordThatFillsItsBlockReadsBackComplete)
+{
+    TempFolder folder;
+    FileStore s(folder, "a");
+    const uint16_t h = s.host.RawLength();
+    const size_t longest = h - kRawPacketHeaderSize - 2; // N = H - 14: the frame ends the record
+    for (const size_t payload : {longest - 1, longest})
+        s.Add(std::vector<uint8_t>(payload, 0x5A), 0x85);
+    ASSERT_TRUE(s.store.SaveToFile(folder / "full.pld"));
+    const std::vector<uint8_t> bytes = ReadAll(folder / "full.pld");
+    ASSERT_EQ(bytes.size(), 2u * (1 + h));
+    EXPECT_EQ(bytes.back(), 0x85) << "the status byte is the block's last";
+
+    FileStore copy(folder, "b");
+    ASSERT_TRUE(copy.Open(folder / "full.pld"));
+    ASSERT_EQ(copy.store.GetPacketCount(0), 2);
+    std::vector<char> a, b;
+    for (int32_t n = 1; n <= 2; ++n) {
+        EXPECT_EQ(copy.Raw(n), s.Raw(n)) << n;
+        const PARSED_DATA original = s.Parsed(n, a);
+        const PARSED_DATA reread = copy.Parsed(n, b);
+        EXPECT_EQ(reread.status, 0) << n;
+        EXPECT_EQ(reread.infoFlags & INFO_INCOMPLETE, 0) << n;
+        EXPECT_EQ(reread.infoFlags, original.infoFlags) << n;
+        EXPECT_EQ(reread.frameLength, static_cast<int32_t>(longest + n)) << n;
+    }
+}
+
 TEST(DataFile, FilteredSaveWritesOnlyPassingPackets)
 {
     platform::MessageBoxRecorder boxes;
@@ -514,6 +545,39 @@ TEST(DataFileSave, ReplacingKeepsModeAndLinks)
     const std::string longName = std::string(251, 'n') + ".pld";
     ASSERT_TRUE(s.store.SaveToFile(folder / ("data/" + longName), &error)) << error;
     EXPECT_EQ(FolderEntries(folder.Path() / "data"), (std::vector<std::string>{"link.pld", longName, "real.pld"}));
+}
+
+// A file left at the name of the save's temporary file (by a crash, a process of the same id
+// before, or another user) is not the save's: the save takes another name and leaves it be.
+TEST(DataFileSave, AFileAtTheTemporarysNameIsLeftAlone)
+{
+    TempFolder folder;
+    FileStore s(folder, "a");
+    for (int i = 0; i < 4; ++i)
+        s.Add({static_cast<uint8_t>(i), 7}, 0x85);
+    std::string error;
+    ASSERT_TRUE(s.store.SaveToFile(folder / "reference.pld", &error)) << error;
+    const std::vector<uint8_t> expected = ReadAll(folder / "reference.pld");
+
+    // The names the next temporary files of this process get: a probe shows the counter.
+    std::string probe;
+    const int fd = platform::CreateTemporaryBeside(folder / "probe", 200, &probe);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    const std::string probeName = fs::path(probe).filename().string();
+    const size_t dash = probeName.rfind('-');
+    ASSERT_EQ(probeName.rfind(".probe.tmp-", 0), 0u) << probeName;
+    const unsigned counter = static_cast<unsigned>(std::stoul(probeName.substr(dash + 1)));
+    const std::string stale(3 * expected.size(), 'S');
+    std::vector<std::string> planted;
+    for (unsigned next = counter + 1; next <= counter + 3; ++next)
+        planted.push_back(folder.Write(".capture.pld" + probeName.substr(6, dash + 1 - 6) + std::to_string(next), stale));
+
+    ASSERT_TRUE(s.store.SaveToFile(folder / "capture.pld", &error)) << error;
+    EXPECT_EQ(ReadAll(folder / "capture.pld"), expected);
+    for (const std::string& path : planted)
+        EXPECT_EQ(ReadAll(path), std::vector<uint8_t>(stale.begin(), stale.end())) << path;
 }
 
 // What a damaged or unreadable file leaves in the store, and what it says.

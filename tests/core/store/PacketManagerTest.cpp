@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -455,6 +457,65 @@ TEST(PacketStoreFilter, FilterOffStopsAScanOverTheCores)
     s.store.SetFilter(filter.get());
     ASSERT_TRUE(s.store.WaitForScan(kTimeoutMs));
     EXPECT_EQ(s.store.GetPacketCount(1), 2 * kScanChunk);
+}
+
+// One worker and a calling thread that lags at every chunk: the worker never begins a chunk
+// whose slot in the ring still holds one the calling thread has not handed on, and every match
+// comes out once, in order, across many turns of the ring.
+TEST(PacketStoreFilter, TheScanWorkerStaysWithinTheRing)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "on one core the calling thread scans alone";
+    constexpr int32_t kRing = ParallelFilterScan::kChunksPerWorker; // with one worker
+    constexpr int32_t kChunks = 3 * kRing + 2;
+    constexpr int32_t kChecksPerChunk =
+        (kScanChunk + ParallelFilterScan::kStopCheckEvery - 1) / ParallelFilterScan::kStopCheckEvery;
+    Store s(1280, 20);
+    s.AddGeneric(kChunks * kScanChunk, 1);
+    s.store.Stop(1);
+    std::unique_ptr<PacketFilter> filter(CrcOkFilter(s.store.ParsedLength()));
+
+    // The worker asks stop() at the start of each chunk and then every kStopCheckEvery packets.
+    std::mutex mutex;
+    std::condition_variable checked;
+    int32_t checks = 0;
+    auto stop = [&] {
+        {
+            std::lock_guard lock(mutex);
+            ++checks;
+        }
+        checked.notify_all();
+        return false;
+    };
+    std::vector<int32_t> handedOn;
+    std::string overrun;
+    auto onMatch = [&](int32_t n) {
+        const int32_t chunk = (n - 1) / kScanChunk;
+        const bool firstOfChunk = handedOn.empty() || (handedOn.back() - 1) / kScanChunk != chunk;
+        handedOn.push_back(n);
+        if (!firstOfChunk || chunk + kRing >= kChunks)
+            return true;
+        // Lag until the worker is on the last stretch of the last chunk the ring lets it take,
+        // then give it time to go on.
+        const int32_t allowed = (chunk + kRing) * kChecksPerChunk;
+        std::unique_lock lock(mutex);
+        if (!checked.wait_for(lock, 20s, [&] { return checks >= allowed; })) {
+            overrun = "the worker stopped after " + std::to_string(checks) + " checks";
+            return false;
+        }
+        if (!checked.wait_for(lock, 100ms, [&] { return checks > allowed; }))
+            return true;
+        overrun = "chunk " + std::to_string(chunk + kRing) + " begun while chunk " + std::to_string(chunk) +
+                  " was handed on";
+        return false;
+    };
+    ParallelFilterScan scan(s.store.Disk(), *filter, s.store.ParsedLength(), 1);
+    const int32_t next = scan.Run(1, kChunks * kScanChunk, stop, onMatch);
+    EXPECT_EQ(overrun, "");
+    EXPECT_EQ(next, kChunks * kScanChunk + 1);
+    ASSERT_EQ(handedOn.size(), static_cast<size_t>(kChunks * kScanChunk / 2));
+    for (size_t i = 0; i < handedOn.size(); ++i)
+        ASSERT_EQ(handedOn[i], static_cast<int32_t>(2 * i + 1)) << i;
 }
 
 // A record the file no longer holds ends the scan where the packet-by-packet scan ends it:

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <algorithm>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "core/store/ReadAhead.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Watchdog.h"
 
 namespace {
 
@@ -148,4 +151,58 @@ TEST(ReadAhead, FillsChunksAcrossShortReads)
     }
     writer.join();
     close(ends[0]);
+}
+
+// Each side waits for the other and must be woken: a caller slower than the disk leaves the
+// thread waiting for a free slot, a pipe slower than the caller leaves the caller waiting for
+// bytes. A wake-up that is missed hangs at once; the watchdog names it long before the limit.
+TEST(ReadAhead, EachSideIsWokenWhenTheOtherHasDone)
+{
+    using namespace std::chrono_literals;
+    constexpr size_t kChunk = 64;
+    constexpr int kChunks = 20;
+    const std::string bytes = Pattern(kChunk * kChunks);
+    testsupport::Watchdog watchdog("a read-ahead side that was never woken", 5s);
+    {
+        SCOPED_TRACE("the caller lags");
+        TempFolder folder;
+        OpenFile file(folder.Write("f.bin", bytes));
+        ASSERT_GE(file.fd, 0);
+        ReadAhead ahead(file.fd, kChunk, 2);
+        std::string got;
+        ReadAhead::Chunk chunk;
+        while (ahead.Next(&chunk)) {
+            got.append(reinterpret_cast<const char*>(chunk.data), chunk.size);
+            std::this_thread::sleep_for(2ms); // the thread fills both slots meanwhile
+        }
+        EXPECT_EQ(got, bytes);
+    }
+    {
+        SCOPED_TRACE("the pipe lags");
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::atomic<int> taken{0};
+        std::thread writer([&] {
+            for (int i = 0; i < kChunks; ++i) {
+                // A chunk only once the caller has the one before and waits for it.
+                while (taken.load() < i)
+                    std::this_thread::sleep_for(1ms);
+                std::this_thread::sleep_for(2ms);
+                EXPECT_EQ(write(ends[1], bytes.data() + i * kChunk, kChunk), static_cast<ssize_t>(kChunk));
+            }
+            close(ends[1]);
+        });
+        std::string got;
+        {
+            ReadAhead ahead(ends[0], kChunk, 2);
+            ReadAhead::Chunk chunk;
+            while (ahead.Next(&chunk)) {
+                got.append(reinterpret_cast<const char*>(chunk.data), chunk.size);
+                ++taken;
+            }
+        }
+        writer.join();
+        close(ends[0]);
+        EXPECT_EQ(got, bytes);
+    }
 }

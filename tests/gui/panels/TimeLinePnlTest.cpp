@@ -130,6 +130,11 @@ struct PanelTip {
     const char* text;
 };
 
+void PrintTo(const PanelTip& t, std::ostream* os)
+{
+    *os << t.panel << "_" << t.control;
+}
+
 HelpTip* TipsOf(QWidget* panel)
 {
     if (auto* details = dynamic_cast<CPacketDetailsPnl*>(panel))

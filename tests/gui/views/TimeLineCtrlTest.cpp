@@ -522,6 +522,38 @@ TEST_F(TimeLineTest, RemovedRowsBringTheVerticalPositionBack)
     EXPECT_EQ(view->VerticalPosition(), std::max(0, 5 - view->VisibleRows()));
 }
 
+// After a scroll down the marks of the rows above the first one shown are not drawn at all:
+// not in the "Unregistered/broadcast" row, not over the heading.
+TEST_F(TimeLineTest, MarksOfRowsScrolledOutAboveAreNotDrawn)
+{
+    ASSERT_EQ(LoadTable(), 1);
+    for (uint32_t id = 1; id <= 30; ++id)
+        view->AddNodes(id, kNone);
+    constexpr int kRows = 6;
+    for (uint32_t id = 1; id <= kRows; ++id)
+        Add({0, 0, id}); // packet k from row k
+    Add({0, 0, 0x55});   // from no row
+    HideListMarkers();
+    view->UpdateScrollBars();
+    view->VerticalScroll(Scroll::Thumb, 3);
+    ASSERT_EQ(view->VerticalPosition(), 3);
+    const QImage page = Render();
+    SaveScreen(view.get(), "time_line_scrolled_down");
+    for (int k = 0; k < kRows; ++k) {
+        const int x = ColumnX(k);
+        int redRows = 0;
+        for (int y = 0; y < page.height(); y += 13)
+            redRows += At(page, x + 1, y + 5) == kRed;
+        if (k < 3) {
+            EXPECT_EQ(redRows, 0) << "packet " << k << " of a row scrolled out";
+        } else {
+            EXPECT_EQ(At(page, x + 1, NodeTop(k) + 5), kRed) << k;
+            EXPECT_EQ(redRows, 1) << k;
+        }
+    }
+    EXPECT_EQ(At(page, ColumnX(kRows) + 1, kUnregisteredTop + 5), kRed);
+}
+
 // ---------------------------------------------------------------- threads
 
 TEST_F(TimeLineTest, ManyAddNodesFromAWorkerQueueOneRepaint)

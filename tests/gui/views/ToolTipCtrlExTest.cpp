@@ -131,6 +131,11 @@ struct Press {
     Qt::MouseButton button;
 };
 
+void PrintTo(const Press& p, std::ostream* os)
+{
+    *os << p.name;
+}
+
 class SuppressTest : public ToolTipCtrlExTest, public testing::WithParamInterface<Press> {};
 
 TEST_P(SuppressTest, AKeyOrClickHidesTheTipUntilTheMouseHasLeftTheControl)
@@ -223,6 +228,11 @@ struct Placement {
     QSize tip;
     QPoint expected;
 };
+
+void PrintTo(const Placement& p, std::ostream* os)
+{
+    *os << "cursor_" << p.cursor.x() << "_" << p.cursor.y() << "_tip_" << p.tip.width() << "x" << p.tip.height();
+}
 
 class TipPositionTest : public testing::TestWithParam<Placement> {};
 

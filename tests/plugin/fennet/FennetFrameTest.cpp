@@ -1,6 +1,7 @@
 // Fennet frames through the real boundary: both builds of the plug-in loaded with dlopen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -145,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "01 0B", HeaderIds({61, 62, 17, 21, 20, 22}),
                       {{6, "    SW     0x05"}, {61, "01\n0B"}, {62, "*\n*"}, {17, "  0x01      0x0B"}},
                       5},
+            FrameCase{"v0_flagged_port6_dumps_as_flagged_and_still_interprets", kPlainChip, 0, "", kDest, 0x46,
+                      "01 0B", HeaderIds({63, 64, 18, 21, 20, 22}),
+                      {{6, "    SW     0x06"}, {63, "01\n0B"}, {64, "*\n*"}, {18, "  0x01   0x0B"}}, 6},
             FrameCase{"relay_bits_3_is_no_flag", kPlainChip, 0, "", kDest, 0xC2, "81 22 03",
                       HeaderIds({9, 10, 13, 21, 20, 22}),
                       {{6, "    UNKNOWN     0x02"}, {13, "  0x81      0x22   NEVER_LISTENS"}}, 2},
@@ -164,6 +168,21 @@ INSTANTIATE_TEST_SUITE_P(
                        {61, "01\n0B"},
                        {62, "*\n*"}},
                       5},
+            FrameCase{"v3_flagged_port1_dumps_under_its_own_ids", kPlainChip, 3, "", kDest, 0x41,
+                      "07 AB CD | 01 0B", {0, 1, 2, 3, 4, 5, 48, 49, 8, 52, 53, 54, 21, 20, 22},
+                      {{53, "01\n0B"}, {54, "*\n*"}}, 1},
+            FrameCase{"v3_flagged_port2_dumps_under_its_own_ids", kPlainChip, 3, "", kDest, 0x42,
+                      "07 AB CD | 01 0B", {0, 1, 2, 3, 4, 5, 48, 49, 8, 52, 55, 56, 21, 20, 22},
+                      {{55, "01\n0B"}, {56, "*\n*"}}, 2},
+            FrameCase{"v3_flagged_port3_dumps_under_its_own_ids", kPlainChip, 3, "", kDest, 0x43,
+                      "07 AB CD | 01 0B", {0, 1, 2, 3, 4, 5, 48, 49, 8, 52, 57, 58, 21, 20, 22},
+                      {{57, "01\n0B"}, {58, "*\n*"}}, 3},
+            FrameCase{"v3_flagged_port4_dumps_under_its_own_ids", kPlainChip, 3, "", kDest, 0x44,
+                      "07 AB CD | 01 0B", {0, 1, 2, 3, 4, 5, 48, 49, 8, 52, 59, 60, 21, 20, 22},
+                      {{59, "01\n0B"}, {60, "*\n*"}}, 4},
+            FrameCase{"v3_flagged_port6_dumps_under_its_own_ids", kPlainChip, 3, "", kDest, 0x46,
+                      "07 AB CD | 01 0B", {0, 1, 2, 3, 4, 5, 48, 49, 8, 52, 63, 64, 21, 20, 22},
+                      {{63, "01\n0B"}, {64, "*\n*"}}, 6},
             FrameCase{"v3_unflagged_reads_like_later_versions", kPlainChip, 3, "", kDest, 0x85,
                       "02 33", {0, 1, 2, 3, 4, 5, 48, 49, 8, 9, 10, 44, 21, 20, 22},
                       {{48, "  YES         NO      0x05"},
@@ -223,6 +242,13 @@ struct DivisorCase {
     uint64_t ticksPerMicrosecond;
 };
 
+void PrintTo(const DivisorCase& c, std::ostream* os)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "chip_%04X", static_cast<unsigned>(c.chip));
+    *os << name;
+}
+
 class FennetDivisor : public ::testing::TestWithParam<DivisorCase> {};
 
 } // namespace
@@ -250,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Transceivers other than 0x6F48 keep 32 here, unlike the generic decoder.
                       DivisorCase{0x3A02, 32}, DivisorCase{0x3B92, 32}, DivisorCase{0x6F86, 32},
                       DivisorCase{0x6FB2, 32}, DivisorCase{0x6E7A, 32}, DivisorCase{0, 32}),
-    [](const auto& info) { return "chip_" + std::to_string(info.param.chip); });
+    [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST(FennetTime, DistancesToThePreviousAndFirstPacket)
 {

@@ -221,11 +221,22 @@ INSTANTIATE_TEST_SUITE_P(
         RadioCase{"half_db_raw_FF", 0x6F1C, 0xFF, 0x85, -72, "5", 0, 0x11, "OK"},
         RadioCase{"half_db_raw_81", 0x6FB6, 0x81, 0x85, -135, "5", 0, 0x11, "OK"},
         RadioCase{"half_db_positive", 0x0E61, 0x21, 0x7F, 16 - 72, "127", 0, 0x11, "ERR"},
+        RadioCase{"half_db_3A02", 0x3A02, 0xA0, 0x80, -120, "0", 0, 0x11, "OK"},
+        RadioCase{"half_db_3A0B", 0x3A0B, 0xA0, 0x80, -120, "0", 0, 0x11, "OK"},
+        RadioCase{"half_db_3A0C", 0x3A0C, 0xA0, 0x80, -120, "0", 0, 0x11, "OK"},
+        RadioCase{"half_db_3A1F", 0x3A1F, 0xA0, 0x80, -120, "0", 0, 0x11, "OK"},
+        RadioCase{"half_db_6F1D", 0x6F1D, 0xA0, 0x80, -120, "0", 0, 0x11, "OK"},
         // Whole dB exceptions: offset 102, or 72 for the last three.
         RadioCase{"whole_db_3A5C", 0x3A5C, 0xA0, 0x80, -198, "0", 0, 0x11, "OK"},
+        RadioCase{"whole_db_3A5D", 0x3A5D, 0xA0, 0x80, -198, "0", 0, 0x11, "OK"},
+        RadioCase{"whole_db_3A5F", 0x3A5F, 0xA0, 0x80, -198, "0", 0, 0x11, "OK"},
+        RadioCase{"whole_db_3B90", 0x3B90, 0xA0, 0x80, -198, "0", 0, 0x11, "OK"},
         RadioCase{"whole_db_3B91", 0x3B91, 0xA0, 0x80, -198, "0", 0, 0x11, "OK"},
         RadioCase{"whole_db_3B92", 0x3B92, 0xA0, 0x80, -168, "0", 0, 0x11, "OK"},
+        RadioCase{"whole_db_3B93", 0x3B93, 0xA0, 0x80, -168, "0", 0, 0x11, "OK"},
         RadioCase{"whole_db_3BC6", 0x3BC6, 0xA0, 0x80, -168, "0", 0, 0x11, "OK"},
+        // Next to the sets: neither half nor whole dB by exception.
+        RadioCase{"plain_3A5E", 0x3A5E, 0xA0, 0x80, -168, "0", 0, 0x11, "OK"},
         RadioCase{"default_chip", 0, 0xA0, 0x00, -168, "0", 0, 0x11, "ERR"},
         // LQI from RSSI; the status byte carries correlation.
         RadioCase{"lqi_6F86", 0x6F86, 33, 0xD5, -40, "123", 0x55, 0x13, "OK"},

@@ -74,6 +74,26 @@ TEST_F(TolvaneNoticeCoverage, ANoticeThatLeftTheQueueNoLongerCovers)
               (std::vector<BookEntry>{Seen(kNone16, "0x0031", kNone64), Seen("0x3333", kNone16, kNone64)}));
 }
 
+// The same for an extended address, announced again after "Remove all" while another
+// frame's notices still wait.
+TEST_F(TolvaneNoticeCoverage, AnExtendedAddressWhoseNoticeLeftIsAnnouncedAgain)
+{
+    constexpr uint64_t kExtended = 0x00124B00000044E7ull;
+    Receive(ExtendedData(0x4444, 0xFFFF, kExtended));
+    Receive(ShortData(0x4445, 0xFFFF, 0x0045));
+    ADDR_BOOK_REC rec = book_.Record();
+    for (const BookEntry& taken : {Seen("0x4444", kNone16, kNone64), Seen(kNone16, kNone16, "0x00124B00000044E7")}) {
+        ASSERT_EQ(book_.getPendingRec(&rec), 1);
+        EXPECT_EQ(TolvaneBook::Read(rec), taken);
+    }
+    book_.removeAll();
+    Receive(ExtendedData(0x4444, 0xFFFF, kExtended));
+    EXPECT_EQ(book_.Notices(),
+              (std::vector<BookEntry>{Seen("0x4445", kNone16, kNone64), Seen(kNone16, "0x0045", kNone64),
+                                      Seen("0x4444", kNone16, kNone64),
+                                      Seen(kNone16, kNone16, "0x00124B00000044E7")}));
+}
+
 TEST_F(TolvaneNoticeCoverage, ARemovalNoticeCarriesZeroAddresses)
 {
     book_.setAutoRegister(1);
