@@ -575,9 +575,13 @@ TEST(DataFileSave, AFileAtTheTemporarysNameIsLeftAlone)
         planted.push_back(folder.Write(".capture.pld" + probeName.substr(6, dash + 1 - 6) + std::to_string(next), stale));
 
     ASSERT_TRUE(s.store.SaveToFile(folder / "capture.pld", &error)) << error;
-    EXPECT_EQ(ReadAll(folder / "capture.pld"), expected);
-    for (const std::string& path : planted)
-        EXPECT_EQ(ReadAll(path), std::vector<uint8_t>(stale.begin(), stale.end())) << path;
+    const std::vector<uint8_t> saved = ReadAll(folder / "capture.pld");
+    EXPECT_EQ(saved.size(), expected.size()) << "a tail of the file left there";
+    EXPECT_TRUE(saved == expected);
+    for (const std::string& path : planted) {
+        ASSERT_TRUE(fs::exists(path)) << path << " was taken";
+        EXPECT_TRUE(ReadAll(path) == std::vector<uint8_t>(stale.begin(), stale.end())) << path << " was written";
+    }
 }
 
 // What a damaged or unreadable file leaves in the store, and what it says.

@@ -162,9 +162,8 @@ TEST(ReadAhead, EachSideIsWokenWhenTheOtherHasDone)
     constexpr size_t kChunk = 64;
     constexpr int kChunks = 20;
     const std::string bytes = Pattern(kChunk * kChunks);
-    testsupport::Watchdog watchdog("a read-ahead side that was never woken", 5s);
     {
-        SCOPED_TRACE("the caller lags");
+        testsupport::Watchdog watchdog("a read-ahead with a caller that lags", 5s);
         TempFolder folder;
         OpenFile file(folder.Write("f.bin", bytes));
         ASSERT_GE(file.fd, 0);
@@ -178,7 +177,7 @@ TEST(ReadAhead, EachSideIsWokenWhenTheOtherHasDone)
         EXPECT_EQ(got, bytes);
     }
     {
-        SCOPED_TRACE("the pipe lags");
+        testsupport::Watchdog watchdog("a read-ahead from a pipe that lags", 5s);
         int ends[2];
         ASSERT_EQ(pipe(ends), 0);
         std::atomic<int> taken{0};

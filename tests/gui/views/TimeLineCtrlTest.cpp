@@ -542,7 +542,7 @@ TEST_F(TimeLineTest, MarksOfRowsScrolledOutAboveAreNotDrawn)
     for (int k = 0; k < kRows; ++k) {
         const int x = ColumnX(k);
         int redRows = 0;
-        for (int y = 0; y < page.height(); y += 13)
+        for (int y = 0; y + 5 < page.height(); y += 13)
             redRows += At(page, x + 1, y + 5) == kRed;
         if (k < 3) {
             EXPECT_EQ(redRows, 0) << "packet " << k << " of a row scrolled out";
