@@ -59,6 +59,22 @@ void PrintTo(const FrameCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// A flagged version-3 frame on a port of 1 to 6: the payload is dumped, under the port's own
+// pair of ids from hexId on, and not interpreted.
+FrameCase FlaggedV3Port(const char* name, uint8_t port, int32_t hexId)
+{
+    return {name,
+            kPlainChip,
+            3,
+            "",
+            kDest,
+            static_cast<uint8_t>(0x40 | port),
+            "07 AB CD | 01 0B",
+            {0, 1, 2, 3, 4, 5, 48, 49, 8, 52, hexId, hexId + 1, 21, 20, 22},
+            {{hexId, "01\n0B"}, {hexId + 1, "*\n*"}},
+            port};
+}
+
 std::vector<uint8_t> FrameBytes(const FrameCase& c)
 {
     std::vector<uint8_t> frame = HexBytes(c.mac);
@@ -168,21 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
                        {61, "01\n0B"},
                        {62, "*\n*"}},
                       5},
-            FrameCase{"v3_flagged_port1_dumps_under_its_own_ids", kPlainChip, 3, "", kDest, 0x41,
-                      "07 AB CD | 01 0B", {0, 1, 2, 3, 4, 5, 48, 49, 8, 52, 53, 54, 21, 20, 22},
-                      {{53, "01\n0B"}, {54, "*\n*"}}, 1},
-            FrameCase{"v3_flagged_port2_dumps_under_its_own_ids", kPlainChip, 3, "", kDest, 0x42,
-                      "07 AB CD | 01 0B", {0, 1, 2, 3, 4, 5, 48, 49, 8, 52, 55, 56, 21, 20, 22},
-                      {{55, "01\n0B"}, {56, "*\n*"}}, 2},
-            FrameCase{"v3_flagged_port3_dumps_under_its_own_ids", kPlainChip, 3, "", kDest, 0x43,
-                      "07 AB CD | 01 0B", {0, 1, 2, 3, 4, 5, 48, 49, 8, 52, 57, 58, 21, 20, 22},
-                      {{57, "01\n0B"}, {58, "*\n*"}}, 3},
-            FrameCase{"v3_flagged_port4_dumps_under_its_own_ids", kPlainChip, 3, "", kDest, 0x44,
-                      "07 AB CD | 01 0B", {0, 1, 2, 3, 4, 5, 48, 49, 8, 52, 59, 60, 21, 20, 22},
-                      {{59, "01\n0B"}, {60, "*\n*"}}, 4},
-            FrameCase{"v3_flagged_port6_dumps_under_its_own_ids", kPlainChip, 3, "", kDest, 0x46,
-                      "07 AB CD | 01 0B", {0, 1, 2, 3, 4, 5, 48, 49, 8, 52, 63, 64, 21, 20, 22},
-                      {{63, "01\n0B"}, {64, "*\n*"}}, 6},
+            FlaggedV3Port("v3_flagged_port1_dumps_under_its_own_ids", 1, 53),
+            FlaggedV3Port("v3_flagged_port2_dumps_under_its_own_ids", 2, 55),
+            FlaggedV3Port("v3_flagged_port3_dumps_under_its_own_ids", 3, 57),
+            FlaggedV3Port("v3_flagged_port4_dumps_under_its_own_ids", 4, 59),
+            FlaggedV3Port("v3_flagged_port6_dumps_under_its_own_ids", 6, 63),
             FrameCase{"v3_unflagged_reads_like_later_versions", kPlainChip, 3, "", kDest, 0x85,
                       "02 33", {0, 1, 2, 3, 4, 5, 48, 49, 8, 9, 10, 44, 21, 20, 22},
                       {{48, "  YES         NO      0x05"},
