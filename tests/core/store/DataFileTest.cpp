@@ -28,12 +28,12 @@
 #include "core/store/DataFileRec.h"
 #include "core/store/PacketManager.h"
 #include "core/store/ReadFileThread.h"
-#include "platform/FileReplace.h"
 #include "platform/MessageBoxRecorder.h"
 #include "platform/WindowMessageRecorder.h"
 #include "tests/support/FieldFilter.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/GenericRecord.h"
+#include "tests/support/ScriptedRandom.h"
 #include "tests/support/SharedFolder.h"
 #include "tests/support/StoreSetUp.h"
 #include "tests/support/TempFolder.h"
@@ -547,8 +547,8 @@ TEST(DataFileSave, ReplacingKeepsModeAndLinks)
     EXPECT_EQ(FolderEntries(folder.Path() / "data"), (std::vector<std::string>{"link.pld", longName, "real.pld"}));
 }
 
-// A file left at the name of the save's temporary file (by a crash, a process of the same id
-// before, or another user) is not the save's: the save takes another name and leaves it be.
+// A file left at the name of the save's temporary file (by a crash, or by another user who
+// guessed the name) is not the save's: the save takes another name and leaves it be.
 TEST(DataFileSave, AFileAtTheTemporarysNameIsLeftAlone)
 {
     TempFolder folder;
@@ -559,29 +559,24 @@ TEST(DataFileSave, AFileAtTheTemporarysNameIsLeftAlone)
     ASSERT_TRUE(s.store.SaveToFile(folder / "reference.pld", &error)) << error;
     const std::vector<uint8_t> expected = ReadAll(folder / "reference.pld");
 
-    // The names the next temporary files of this process get: a probe shows the counter.
-    std::string probe;
-    const int fd = platform::CreateTemporaryBeside(folder / "probe", 200, &probe);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-    ::unlink(probe.c_str());
-    const std::string probeName = fs::path(probe).filename().string();
-    const size_t dash = probeName.rfind('-');
-    ASSERT_EQ(probeName.rfind(".probe.tmp-", 0), 0u) << probeName;
-    const unsigned counter = static_cast<unsigned>(std::stoul(probeName.substr(dash + 1)));
+    constexpr uint64_t kTaken = 0x0123456789ABCDEFull;
     const std::string stale(3 * expected.size(), 'S');
-    std::vector<std::string> planted;
-    for (unsigned next = counter + 1; next <= counter + 3; ++next)
-        planted.push_back(folder.Write(".capture.pld" + probeName.substr(6, dash + 1 - 6) + std::to_string(next), stale));
-
-    ASSERT_TRUE(s.store.SaveToFile(folder / "capture.pld", &error)) << error;
+    const std::string planted = folder.Write(".capture.pld.tmp-0123456789abcdef", stale);
+    {
+        testsupport::ScriptedRandom names({kTaken, kTaken + 1});
+        ASSERT_TRUE(s.store.SaveToFile(folder / "capture.pld", &error)) << error;
+        EXPECT_EQ(names.Left(), 0u) << "the save did not try the planted name";
+    }
     const std::vector<uint8_t> saved = ReadAll(folder / "capture.pld");
     EXPECT_EQ(saved.size(), expected.size()) << "a tail of the file left there";
     EXPECT_TRUE(saved == expected);
-    for (const std::string& path : planted) {
-        ASSERT_TRUE(fs::exists(path)) << path << " was taken";
-        EXPECT_TRUE(ReadAll(path) == std::vector<uint8_t>(stale.begin(), stale.end())) << path << " was written";
-    }
+    ASSERT_TRUE(fs::exists(planted)) << "the planted file was taken";
+    EXPECT_TRUE(ReadAll(planted) == std::vector<uint8_t>(stale.begin(), stale.end())) << "the planted file was written";
+    std::vector<std::string> temporaries;
+    for (const std::string& name : FolderEntries(folder.Path()))
+        if (name.rfind(".capture.pld.tmp-", 0) == 0)
+            temporaries.push_back(name);
+    EXPECT_EQ(temporaries, std::vector<std::string>{".capture.pld.tmp-0123456789abcdef"});
 }
 
 // What a damaged or unreadable file leaves in the store, and what it says.
