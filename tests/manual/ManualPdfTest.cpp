@@ -482,6 +482,51 @@ TEST_F(BuiltManual, LeavesNoHeadingAtAPageEndWithoutTheSectionItOpens)
     }
 }
 
+// The header rows of the chapters' tables as the PDF shows them: their cells, blank-separated.
+std::vector<std::string> TableHeaders(const std::vector<manualtest::Chapter>& chapters)
+{
+    std::vector<std::string> headers;
+    for (const manualtest::Chapter& chapter : chapters) {
+        std::istringstream in(chapter.text);
+        std::string before;
+        for (std::string line; std::getline(in, line); before = line) {
+            if (line.rfind("|---", 0) != 0 || before.rfind("|", 0) != 0)
+                continue;
+            std::string cells = before;
+            std::replace(cells.begin(), cells.end(), '|', ' ');
+            cells.erase(std::remove(cells.begin(), cells.end(), '`'), cells.end());
+            headers.push_back(Normalized(cells));
+        }
+    }
+    return headers;
+}
+
+TEST_F(BuiltManual, LeavesNoPageWithOnlyAHeadingOrATableHeaderAndNoHeaderAtAPageFoot)
+{
+    const std::vector<std::string> headings = ShownHeadings(chapters);
+    const std::vector<std::string> headers = TableHeaders(chapters);
+    ASSERT_GT(headers.size(), 20u);
+    const auto isHeader = [&](const std::string& line) {
+        return std::find(headers.begin(), headers.end(), line) != headers.end();
+    };
+    const auto isHeading = [&](const std::string& line) {
+        return std::find(headings.begin(), headings.end(), line) != headings.end();
+    };
+    // Past the contents, whose lines name the headings too.
+    const int first = pages.Holding({"Lumetra Pelagor listens"});
+    ASSERT_GT(first, 2);
+    for (int page = first; page <= pages.Count(); ++page) {
+        const std::vector<std::string>& lines = pages.Lines(page);
+        // The body: under the running head, above the foot.
+        const std::vector<std::string> body(lines.begin() + 1, lines.end() - 1);
+        EXPECT_FALSE(std::all_of(body.begin(), body.end(),
+                                 [&](const std::string& line) { return isHeader(line) || isHeading(line); }))
+            << "page " << page << " holds only headings and table headers";
+        EXPECT_TRUE(body.empty() || !isHeader(body.back()))
+            << "page " << page << " ends with the header of a table, \"" << body.back() << "\"";
+    }
+}
+
 TEST(InstalledManual, LiesBesideTheInstalledToolsFolder)
 {
     // The prefix holds Tools/Pelagor, with the manual beside Tools.
@@ -684,6 +729,32 @@ TEST_F(Renderer, LetsATableOfMoreThanHalfAPageFlowOnRatherThanLeaveAPageHalfEmpt
             const std::string text = pages.Text(page);
             if (text.find("ROW-") != std::string::npos) {
                 EXPECT_NE(text.find("Key Value"), std::string::npos) << "page " << page;
+            }
+        }
+    }
+}
+
+// Wherever a page's end falls among a table's rows, or just below its last row, the table's
+// header stands on a page with a row under it: never alone at the foot of a page, never on a
+// page of its own.
+TEST_F(Renderer, NeverLeavesATableHeaderWithoutARowUnderIt)
+{
+    for (const int rows : {6, 24, 60}) {
+        std::string table = "| Key | Value |\n|---|---|\n";
+        for (int row = 1; row <= rows; ++row)
+            table += "| ROW-" + std::to_string(row) + " | value " + std::to_string(row) + " |\n";
+        for (int paragraphs = 10; paragraphs <= 24; ++paragraphs) {
+            SCOPED_TRACE(std::to_string(paragraphs) + " paragraphs before a table of " + std::to_string(rows) + " rows");
+            const CommandRun run = Render({Write("01-chapter.md", "# Chapter\n\n" + Filler(paragraphs) + table)});
+            ASSERT_EQ(run.status, 0) << run.output;
+            const PdfPages pages(Out());
+            for (int page = 3; page <= pages.Count(); ++page) {
+                const std::vector<std::string>& lines = pages.Lines(page);
+                for (size_t at = 0; at < lines.size(); ++at)
+                    if (lines[at] == "Key Value") {
+                        EXPECT_TRUE(at + 1 < lines.size() && lines[at + 1].rfind("ROW-", 0) == 0)
+                            << "page " << page << ": the header has no row under it";
+                    }
             }
         }
     }
