@@ -482,6 +482,19 @@ TEST_F(BuiltManual, LeavesNoHeadingAtAPageEndWithoutTheSectionItOpens)
     }
 }
 
+// A '|' in a table cell is written "\|" in the Markdown: the PDF shows the bar alone, as the
+// message texts of chapter 7 hold it.
+TEST_F(BuiltManual, ShowsTheBarsOfTableCellsWithoutTheirBackslash)
+{
+    size_t escaped = 0;
+    for (const manualtest::Chapter& chapter : chapters)
+        for (size_t at = chapter.text.find("\\|"); at != std::string::npos; at = chapter.text.find("\\|", at + 2))
+            ++escaped;
+    ASSERT_GT(escaped, 0u);
+    for (int page = 1; page <= pages.Count(); ++page)
+        EXPECT_EQ(pages.Text(page).find("\\|"), std::string::npos) << "page " << page;
+}
+
 // The header rows of the chapters' tables as the PDF shows them: their cells, blank-separated.
 std::vector<std::string> TableHeaders(const std::vector<manualtest::Chapter>& chapters)
 {

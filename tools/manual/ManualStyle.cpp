@@ -98,8 +98,20 @@ void RemoveEmptyHead(QTextTableCell cell)
     }
 }
 
+// A '|' of a cell's text is written "\|" in the Markdown; the reader keeps the backslash in
+// code spans, where the message texts stand.
+void UnescapeBars(QTextTable& table)
+{
+    QTextDocument& document = *table.document();
+    const QString escaped = QStringLiteral("\\|");
+    for (QTextCursor found = document.find(escaped, table.firstPosition());
+         !found.isNull() && found.selectionEnd() <= table.lastPosition(); found = document.find(escaped, found))
+        found.insertText(QStringLiteral("|"));
+}
+
 void StyleTable(QTextTable& table)
 {
+    UnescapeBars(table);
     QTextTableFormat format = table.format();
     format.setBorder(0.5);
     format.setBorderBrush(kRule);
