@@ -269,6 +269,16 @@ std::vector<std::string> JoinedLines(const PdfPages& pages)
     return joined;
 }
 
+// How often text stands in the chapters.
+size_t Occurrences(const std::vector<manualtest::Chapter>& chapters, const std::string& text)
+{
+    size_t count = 0;
+    for (const manualtest::Chapter& chapter : chapters)
+        for (size_t at = chapter.text.find(text); at != std::string::npos; at = chapter.text.find(text, at + text.size()))
+            ++count;
+    return count;
+}
+
 class BuiltManual : public testing::Test {
 protected:
     static constexpr const char* kPdf = PELAGOR_MANUAL_PDF;
@@ -351,10 +361,7 @@ TEST_F(BuiltManual, EveryPageAfterTheTitleHasItsNumberAndTheTitleAtItsFoot)
 
 TEST_F(BuiltManual, HoldsEveryPictureTheChaptersShow)
 {
-    size_t pictures = 0;
-    for (const manualtest::Chapter& chapter : chapters)
-        for (size_t at = chapter.text.find("!["); at != std::string::npos; at = chapter.text.find("![", at + 2))
-            ++pictures;
+    const size_t pictures = Occurrences(chapters, "![");
     ASSERT_GE(pictures, 15u);
     const std::string list = RunCommand("pdfimages -list " + Quoted(kPdf)).output;
     size_t images = 0;
@@ -486,11 +493,7 @@ TEST_F(BuiltManual, LeavesNoHeadingAtAPageEndWithoutTheSectionItOpens)
 // message texts of chapter 7 hold it.
 TEST_F(BuiltManual, ShowsTheBarsOfTableCellsWithoutTheirBackslash)
 {
-    size_t escaped = 0;
-    for (const manualtest::Chapter& chapter : chapters)
-        for (size_t at = chapter.text.find("\\|"); at != std::string::npos; at = chapter.text.find("\\|", at + 2))
-            ++escaped;
-    ASSERT_GT(escaped, 0u);
+    ASSERT_GT(Occurrences(chapters, "\\|"), 0u);
     for (int page = 1; page <= pages.Count(); ++page)
         EXPECT_EQ(pages.Text(page).find("\\|"), std::string::npos) << "page " << page;
 }
