@@ -87,7 +87,8 @@ TEST_P(QtMessageBoxText, EveryCharacterIsPainted)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
     // What the label paints, then the layout it painted with.
     const QImage shown = box->grab().toImage();
-    SaveScreen(shown, std::string("message_box_") + c.name);
+    const std::string scale = shown.devicePixelRatio() == 1 ? "" : "_x" + std::to_string(int(shown.devicePixelRatio()));
+    SaveScreen(shown, std::string("message_box_") + c.name + scale);
     auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(box.get(), QPoint(0, 0)), label->size())))
