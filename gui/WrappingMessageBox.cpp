@@ -26,10 +26,28 @@ bool WrappingMessageBox::event(QEvent* event)
 
 bool WrappingMessageBox::eventFilter(QObject* watched, QEvent* event)
 {
-    // The label lays its text out again before it paints when something changed it since:
-    // the lines are drawn as they were measured.
-    if (watched == label_ && event->type() == QEvent::Paint)
-        BreakAnywhere();
+    if (watched == label_) {
+        switch (event->type()) {
+        // After these the label lays its text out again, with its own wrap, before it paints.
+        case QEvent::Polish:
+        case QEvent::PolishRequest:
+        case QEvent::FontChange:
+        case QEvent::ApplicationFontChange:
+        case QEvent::StyleChange:
+        case QEvent::ContentsRectChange:
+            relaidOut_ = true;
+            break;
+        case QEvent::Paint:
+            // Once only: a measure lays the text out anew, which asks for another paint.
+            if (relaidOut_) {
+                relaidOut_ = false;
+                BreakAnywhere();
+            }
+            break;
+        default:
+            break;
+        }
+    }
     return QMessageBox::eventFilter(watched, event);
 }
 

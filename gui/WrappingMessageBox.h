@@ -23,4 +23,6 @@ private:
     void FitText();
 
     QLabel* label_ = nullptr;
+    // The label may lay its text out again before its next paint.
+    bool relaidOut_ = true;
 };

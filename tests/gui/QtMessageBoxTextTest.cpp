@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -118,6 +119,36 @@ TEST_P(QtMessageBoxText, EveryCharacterIsPainted)
     EXPECT_TRUE(box->rect().contains(inBox)) << "the last character falls outside the box";
     const QRgb background = shown.pixel(0, shown.height() - 1);
     EXPECT_TRUE(HasInk(shown, inBox, background)) << "the last character is not painted";
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Once shown, a box that wraps a long path paints again only when asked: making its lines
+// break anywhere must not ask for a paint of its own at every paint.
+TEST(QtMessageBoxRest, PaintsOnlyWhenAsked)
+{
+    platform::MessageBoxRequest request;
+    request.text = TooLarge("/home/user/" + kUnbroken + kUnbroken + "/huge.prs");
+    const std::unique_ptr<QMessageBox> box = GuiPlatform::MakeQtMessageBox(request, nullptr);
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    PaintCounter counter;
+    label->installEventFilter(&counter);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    QTest::qWait(300);
+    EXPECT_LT(counter.paints, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, QtMessageBoxText, ::testing::ValuesIn(kCases),
