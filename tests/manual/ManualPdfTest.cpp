@@ -498,6 +498,19 @@ TEST_F(BuiltManual, ShowsTheBarsOfTableCellsWithoutTheirBackslash)
         EXPECT_EQ(pages.Text(page).find("\\|"), std::string::npos) << "page " << page;
 }
 
+// A column of short words beside one of long texts keeps its words whole: the menus' table
+// shows each "Settings" item on a line of its own, not "Setting" over "s".
+TEST_F(BuiltManual, BreaksNoWordOfATableCell)
+{
+    int rows = 0;
+    for (int page = 3; page <= pages.Count(); ++page)
+        for (const std::string& line : pages.Lines(page)) {
+            rows += line.rfind("Settings \"", 0) == 0 ? 1 : 0;
+            EXPECT_NE(line.rfind("Setting \"", 0), 0u) << "page " << page << ": " << line;
+        }
+    EXPECT_EQ(rows, 3);
+}
+
 // The header rows of the chapters' tables as the PDF shows them: their cells, blank-separated.
 std::vector<std::string> TableHeaders(const std::vector<manualtest::Chapter>& chapters)
 {

@@ -175,6 +175,9 @@ void ManualStyle::Apply(QTextDocument& document)
 {
     document.setDefaultFont(BodyFont());
     document.setDocumentMargin(0);
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
     StyleTables(*document.rootFrame());
     SetFonts(document);
     SetBlockSpacing(document);
