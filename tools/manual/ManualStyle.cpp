@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextOption>
 #include <QTextTable>
 
 namespace {
@@ -175,6 +176,8 @@ void ManualStyle::Apply(QTextDocument& document)
 {
     document.setDefaultFont(BodyFont());
     document.setDocumentMargin(0);
+    // Lines break between words only: a table then gives a column its widest word, where a
+    // break anywhere would cut a word of a narrow column in two.
     QTextOption option = document.defaultTextOption();
     option.setWrapMode(QTextOption::WordWrap);
     document.setDefaultTextOption(option);
