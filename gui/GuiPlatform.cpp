@@ -11,6 +11,7 @@
 
 #include "gui/QtWindowMessageSink.h"
 #include "gui/TitleBarWidth.h"
+#include "gui/WrappingMessageBox.h"
 
 using platform::MessageAnswer;
 using platform::MessageButtons;
@@ -91,8 +92,8 @@ std::unique_ptr<QMessageBox> GuiPlatform::MakeQtMessageBox(const platform::Messa
     // Without a caption of its own, a box is titled with the program's name.
     const QString caption =
         request.caption.empty() ? QCoreApplication::applicationName() : QString::fromLatin1(request.caption.c_str());
-    auto box = std::make_unique<QMessageBox>(IconOf(request.icon), caption, DisplayText(request.text),
-                                             ButtonsOf(request.buttons), parent);
+    std::unique_ptr<QMessageBox> box = std::make_unique<WrappingMessageBox>(
+        IconOf(request.icon), caption, DisplayText(request.text), ButtonsOf(request.buttons), parent);
     // A box sizes itself to its text, and allows its title only a little more than the text's
     // width: a short text would leave a long title cut on the title bar. Its layout is a grid.
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {

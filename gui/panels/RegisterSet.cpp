@@ -39,12 +39,10 @@ const FORCED_REG_REC* ForcedRegisters(uint16_t chip)
 
 std::string RegisterSet::Check(const std::vector<TAB_RADIO_SETTINGS_REC>& rows, bool moreRows)
 {
-    if (moreRows && rows.size() >= kMaxRows)
+    // The read stops at the first register beyond a set, so only "more than" can be told.
+    if (rows.size() > kMaxRows || (moreRows && rows.size() == kMaxRows))
         return platform::FormatText("The file holds more than %zu registers; a register set holds at most %zu.",
                                     kMaxRows, kMaxRows);
-    if (rows.size() > kMaxRows)
-        return platform::FormatText("The file holds %zu registers; a register set holds at most %zu.", rows.size(),
-                                    kMaxRows);
     for (const TAB_RADIO_SETTINGS_REC& row : rows) {
         std::string reason = RegisterFileWriter::CheckRow(row);
         if (!reason.empty())

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QSizeGrip>
 #include <QToolTip>
 
 namespace {
@@ -73,8 +74,18 @@ void CStatusBarCtrl::PlaceLabels()
             p.icon->setGeometry(icon);
             textRect.setLeft(icon.right() + 1 + kPadding);
         }
+        // The part that reaches the window's edge shares its corner with the size grip: its text
+        // stops short of the grip, which would draw over it.
+        if (p.right < 0)
+            textRect.setRight(std::min(textRect.right(), TextEnd() - 1));
         p.text->setGeometry(textRect.width() > 0 ? textRect : QRect());
     }
+}
+
+int CStatusBarCtrl::TextEnd() const
+{
+    const auto* grip = isSizeGripEnabled() ? findChild<QSizeGrip*>() : nullptr;
+    return width() - (grip != nullptr ? grip->sizeHint().width() + kPadding : 0);
 }
 
 void CStatusBarCtrl::SetText(int part, const QString& text)

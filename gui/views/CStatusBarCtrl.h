@@ -14,7 +14,7 @@ class QResizeEvent;
 // A status bar of fixed parts, each given by its right edge; -1 reaches the window's edge.
 // The bar draws its parts itself, as a native one does: each part is a sunken box from the
 // edge of the part before it to 2 pixels short of its own edge. Its icon and its text are
-// labels inside the box, cut at its frame.
+// labels inside the box, cut at its frame; the last part's text stops short of the size grip.
 class CStatusBarCtrl : public QStatusBar {
 public:
     // The gap between two parts' boxes.
@@ -56,6 +56,8 @@ private:
     int PartAt(const QPoint& point) const;
     // Puts each part's labels inside its box.
     void PlaceLabels();
+    // Where the texts end at the right: short of the size grip, where there is one.
+    int TextEnd() const;
 
     std::vector<Part> parts_;
 };

@@ -122,6 +122,30 @@ std::vector<FilterExample> FilterExamples(const std::vector<Chapter>& chapters)
     return examples;
 }
 
+std::vector<CodeBlock> CodeBlocks(const Chapter& chapter)
+{
+    std::vector<CodeBlock> blocks;
+    const std::vector<std::string> lines = Lines(chapter.text);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (StartsWith(lines[i], "```")) {
+            CodeBlock block{{}, Where(chapter, i + 1)};
+            for (++i; i < lines.size() && !StartsWith(lines[i], "```"); ++i)
+                block.lines.push_back(lines[i]);
+            blocks.push_back(block);
+        } else if (StartsWith(lines[i], "    ") && (i == 0 || Normalized(lines[i - 1]).empty())) {
+            // An indented block opens after a blank line and runs while lines are indented or blank.
+            CodeBlock block{{}, Where(chapter, i)};
+            for (; i < lines.size() && (StartsWith(lines[i], "    ") || Normalized(lines[i]).empty()); ++i)
+                block.lines.push_back(lines[i].size() >= 4 ? lines[i].substr(4) : std::string());
+            while (!block.lines.empty() && Normalized(block.lines.back()).empty())
+                block.lines.pop_back();
+            blocks.push_back(block);
+            --i;
+        }
+    }
+    return blocks;
+}
+
 std::vector<Heading> Headings(const std::vector<Chapter>& chapters)
 {
     std::vector<Heading> headings;

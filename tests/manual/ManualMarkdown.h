@@ -29,6 +29,14 @@ struct FilterExample {
 };
 std::vector<FilterExample> FilterExamples(const std::vector<Chapter>& chapters);
 
+// The code blocks of a Markdown text: fenced ("```") blocks, and blocks indented by four
+// blanks outside them, each with its lines as written (the indent taken off).
+struct CodeBlock {
+    std::vector<std::string> lines;
+    std::string where; // file and line of the block's first line
+};
+std::vector<CodeBlock> CodeBlocks(const Chapter& chapter);
+
 // The headings of levels 1 and 2 ("# " and "## " lines outside code blocks), in order.
 struct Heading {
     int level;

@@ -269,6 +269,16 @@ std::vector<std::string> JoinedLines(const PdfPages& pages)
     return joined;
 }
 
+// How often text stands in the chapters.
+size_t Occurrences(const std::vector<manualtest::Chapter>& chapters, const std::string& text)
+{
+    size_t count = 0;
+    for (const manualtest::Chapter& chapter : chapters)
+        for (size_t at = chapter.text.find(text); at != std::string::npos; at = chapter.text.find(text, at + text.size()))
+            ++count;
+    return count;
+}
+
 class BuiltManual : public testing::Test {
 protected:
     static constexpr const char* kPdf = PELAGOR_MANUAL_PDF;
@@ -351,10 +361,7 @@ TEST_F(BuiltManual, EveryPageAfterTheTitleHasItsNumberAndTheTitleAtItsFoot)
 
 TEST_F(BuiltManual, HoldsEveryPictureTheChaptersShow)
 {
-    size_t pictures = 0;
-    for (const manualtest::Chapter& chapter : chapters)
-        for (size_t at = chapter.text.find("!["); at != std::string::npos; at = chapter.text.find("![", at + 2))
-            ++pictures;
+    const size_t pictures = Occurrences(chapters, "![");
     ASSERT_GE(pictures, 15u);
     const std::string list = RunCommand("pdfimages -list " + Quoted(kPdf)).output;
     size_t images = 0;
@@ -479,6 +486,73 @@ TEST_F(BuiltManual, LeavesNoHeadingAtAPageEndWithoutTheSectionItOpens)
                 << "page " << page << ": \"" << body[at] << "\" has " << under
                 << " lines under it, and its section goes on on the next page";
         }
+    }
+}
+
+// A '|' in a table cell is written "\|" in the Markdown: the PDF shows the bar alone, as the
+// message texts of chapter 7 hold it.
+TEST_F(BuiltManual, ShowsTheBarsOfTableCellsWithoutTheirBackslash)
+{
+    ASSERT_GT(Occurrences(chapters, "\\|"), 0u);
+    for (int page = 1; page <= pages.Count(); ++page)
+        EXPECT_EQ(pages.Text(page).find("\\|"), std::string::npos) << "page " << page;
+}
+
+// A column of short words beside one of long texts keeps its words whole: the menus' table
+// shows each "Settings" item on a line of its own, not "Setting" over "s".
+TEST_F(BuiltManual, BreaksNoWordOfATableCell)
+{
+    int rows = 0;
+    for (int page = 3; page <= pages.Count(); ++page)
+        for (const std::string& line : pages.Lines(page)) {
+            rows += line.rfind("Settings \"", 0) == 0 ? 1 : 0;
+            EXPECT_NE(line.rfind("Setting \"", 0), 0u) << "page " << page << ": " << line;
+        }
+    EXPECT_EQ(rows, 3);
+}
+
+// The header rows of the chapters' tables as the PDF shows them: their cells, blank-separated.
+std::vector<std::string> TableHeaders(const std::vector<manualtest::Chapter>& chapters)
+{
+    std::vector<std::string> headers;
+    for (const manualtest::Chapter& chapter : chapters) {
+        std::istringstream in(chapter.text);
+        std::string before;
+        for (std::string line; std::getline(in, line); before = line) {
+            if (line.rfind("|---", 0) != 0 || before.rfind("|", 0) != 0)
+                continue;
+            std::string cells = before;
+            std::replace(cells.begin(), cells.end(), '|', ' ');
+            cells.erase(std::remove(cells.begin(), cells.end(), '`'), cells.end());
+            headers.push_back(Normalized(cells));
+        }
+    }
+    return headers;
+}
+
+TEST_F(BuiltManual, LeavesNoPageWithOnlyAHeadingOrATableHeaderAndNoHeaderAtAPageFoot)
+{
+    const std::vector<std::string> headings = ShownHeadings(chapters);
+    const std::vector<std::string> headers = TableHeaders(chapters);
+    ASSERT_GT(headers.size(), 20u);
+    const auto isHeader = [&](const std::string& line) {
+        return std::find(headers.begin(), headers.end(), line) != headers.end();
+    };
+    const auto isHeading = [&](const std::string& line) {
+        return std::find(headings.begin(), headings.end(), line) != headings.end();
+    };
+    // Past the contents, whose lines name the headings too.
+    const int first = pages.Holding({"Lumetra Pelagor listens"});
+    ASSERT_GT(first, 2);
+    for (int page = first; page <= pages.Count(); ++page) {
+        const std::vector<std::string>& lines = pages.Lines(page);
+        // The body: under the running head, above the foot.
+        const std::vector<std::string> body(lines.begin() + 1, lines.end() - 1);
+        EXPECT_FALSE(std::all_of(body.begin(), body.end(),
+                                 [&](const std::string& line) { return isHeader(line) || isHeading(line); }))
+            << "page " << page << " holds only headings and table headers";
+        EXPECT_TRUE(body.empty() || !isHeader(body.back()))
+            << "page " << page << " ends with the header of a table, \"" << body.back() << "\"";
     }
 }
 
@@ -684,6 +758,32 @@ TEST_F(Renderer, LetsATableOfMoreThanHalfAPageFlowOnRatherThanLeaveAPageHalfEmpt
             const std::string text = pages.Text(page);
             if (text.find("ROW-") != std::string::npos) {
                 EXPECT_NE(text.find("Key Value"), std::string::npos) << "page " << page;
+            }
+        }
+    }
+}
+
+// Wherever a page's end falls among a table's rows, or just below its last row, the table's
+// header stands on a page with a row under it: never alone at the foot of a page, never on a
+// page of its own.
+TEST_F(Renderer, NeverLeavesATableHeaderWithoutARowUnderIt)
+{
+    for (const int rows : {6, 24, 60}) {
+        std::string table = "| Key | Value |\n|---|---|\n";
+        for (int row = 1; row <= rows; ++row)
+            table += "| ROW-" + std::to_string(row) + " | value " + std::to_string(row) + " |\n";
+        for (int paragraphs = 10; paragraphs <= 24; ++paragraphs) {
+            SCOPED_TRACE(std::to_string(paragraphs) + " paragraphs before a table of " + std::to_string(rows) + " rows");
+            const CommandRun run = Render({Write("01-chapter.md", "# Chapter\n\n" + Filler(paragraphs) + table)});
+            ASSERT_EQ(run.status, 0) << run.output;
+            const PdfPages pages(Out());
+            for (int page = 3; page <= pages.Count(); ++page) {
+                const std::vector<std::string>& lines = pages.Lines(page);
+                for (size_t at = 0; at < lines.size(); ++at)
+                    if (lines[at] == "Key Value") {
+                        EXPECT_TRUE(at + 1 < lines.size() && lines[at + 1].rfind("ROW-", 0) == 0)
+                            << "page " << page << ": the header has no row under it";
+                    }
             }
         }
     }

@@ -66,6 +66,15 @@ public:
             else if (it.currentBlock().isValid())
                 elements_.push_back({it.currentBlock(), nullptr});
         }
+        // How far a table's frame reaches below its last row's lines: the least of all tables,
+        // as one drawn on to a further page reaches further.
+        std::optional<double> below;
+        for (size_t i = 0; i < elements_.size(); ++i)
+            if (auto* table = qobject_cast<QTextTable*>(elements_[i].frame); table != nullptr && table->rows() > 0) {
+                const double reach = Rect(i).bottom() - RowBottom(*table, table->rows() - 1);
+                below = std::min(below.value_or(reach), reach);
+            }
+        frameBelowRows_ = std::max(0.0, below.value_or(0.0));
     }
 
     void BreakChapters()
@@ -93,10 +102,10 @@ public:
                 continue;
             const size_t last = UnitEnd(i);
             QRectF unit = Rect(i).united(Rect(last));
-            // A table's frame reaches below its last row by its margin and border, which may
-            // stand on the next page when the rows do not.
+            // A table ends where its frame ends below its last row: a frame that reaches on to the
+            // next page takes the table's header there, alone.
             if (auto* rows = qobject_cast<QTextTable*>(element.frame); rows != nullptr && rows->rows() > 0)
-                unit.setBottom(RowBottom(*rows, rows->rows() - 1));
+                unit.setBottom(RowEnd(*rows, rows->rows() - 1));
             if (const double shrink = PictureShrink(i); shrink < 1)
                 return Fix{i, -1, shrink};
             if (Page(unit.top()) != Page(unit.bottom() - 1)) {
@@ -155,7 +164,8 @@ private:
     // The room from y to the end of its page.
     double RoomBelow(double y) const { return (Page(y) + 1) * height_ - y; }
 
-    // The first row below the header whose cells a page's end cuts; -1 when none.
+    // The first row below the header whose cells, or the frame's end were it the last row, a
+    // page's end cuts; -1 when none.
     int CutRow(QTextTable& table) const
     {
         for (int row = 0; row < table.rows(); ++row) {
@@ -166,11 +176,14 @@ private:
                 top = std::min(top, layout_.blockBoundingRect(cell.firstCursorPosition().block()).top());
                 bottom = std::max(bottom, layout_.blockBoundingRect(cell.lastCursorPosition().block()).bottom());
             }
-            if (Page(top) != Page(bottom - 1))
+            if (Page(top) != Page(std::max(bottom, RowEnd(table, row)) - 1))
                 return row;
         }
         return -1;
     }
+
+    // Where the table's frame would end if row were its last.
+    double RowEnd(QTextTable& table, int row) const { return RowBottom(table, row) + frameBelowRows_; }
 
     double RowBottom(QTextTable& table, int row) const
     {
@@ -242,7 +255,7 @@ private:
     {
         const int first = Page(layout_.blockBoundingRect(table.cellAt(0, 0).firstCursorPosition().block()).top());
         for (int row = 0; row < table.rows(); ++row)
-            if (Page(RowBottom(table, row) - 1) != first)
+            if (Page(RowEnd(table, row) - 1) != first)
                 return row;
         return -1;
     }
@@ -316,6 +329,7 @@ private:
     QAbstractTextDocumentLayout& layout_;
     double height_;
     std::vector<Element> elements_;
+    double frameBelowRows_ = 0;
 };
 
 } // namespace

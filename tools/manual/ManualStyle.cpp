@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextOption>
 #include <QTextTable>
 
 namespace {
@@ -98,8 +99,20 @@ void RemoveEmptyHead(QTextTableCell cell)
     }
 }
 
+// A '|' of a cell's text is written "\|" in the Markdown; the reader keeps the backslash in
+// code spans, where the message texts stand.
+void UnescapeBars(QTextTable& table)
+{
+    QTextDocument& document = *table.document();
+    const QString escaped = QStringLiteral("\\|");
+    for (QTextCursor found = document.find(escaped, table.firstPosition());
+         !found.isNull() && found.selectionEnd() <= table.lastPosition(); found = document.find(escaped, found))
+        found.insertText(QStringLiteral("|"));
+}
+
 void StyleTable(QTextTable& table)
 {
+    UnescapeBars(table);
     QTextTableFormat format = table.format();
     format.setBorder(0.5);
     format.setBorderBrush(kRule);
@@ -163,6 +176,11 @@ void ManualStyle::Apply(QTextDocument& document)
 {
     document.setDefaultFont(BodyFont());
     document.setDocumentMargin(0);
+    // Lines break between words only: a table then gives a column its widest word, where a
+    // break anywhere would cut a word of a narrow column in two.
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
     StyleTables(*document.rootFrame());
     SetFonts(document);
     SetBlockSpacing(document);

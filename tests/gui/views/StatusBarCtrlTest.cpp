@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QSizeGrip>
 #include <QStyle>
 
 #include "gui/views/CStatusBarCtrl.h"
@@ -122,6 +123,48 @@ TEST(StatusBarCtrlTest, EachPartIsASunkenBoxWithItsTextCutAtItsEdge)
     EXPECT_FALSE(bar->HasIcon(2));
     bar->SetTipText(5, QStringLiteral("/home/u/mine.prs"));
     EXPECT_EQ(bar->TipText(5), QStringLiteral("/home/u/mine.prs"));
+}
+
+// The last part reaches the window's corner, where the size grip is drawn: a window just wide
+// enough for the last text shows all of it left of the grip, its last letter too.
+TEST(StatusBarCtrlTest, TheLastTextStopsShortOfTheSizeGrip)
+{
+    QMainWindow window;
+    auto* bar = new CStatusBarCtrl(&window);
+    window.setStatusBar(bar);
+    bar->SetParts({150, 300, 420, 540, 660, -1});
+    const QString last = QStringLiteral(" Register settings: QZ6F1C_default.prs");
+    bar->SetText(5, last);
+    window.resize(700, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    const QLabel* label = nullptr;
+    for (const QLabel* each : bar->findChildren<QLabel*>())
+        if (each->text() == last)
+            label = each;
+    ASSERT_NE(label, nullptr);
+    // As the manual's pictures are taken: the window widened until the text fits its label.
+    for (int tries = 0; tries < 8 && label->sizeHint().width() > label->width(); ++tries) {
+        window.resize(window.width() + label->sizeHint().width() - label->width(), window.height());
+        QCoreApplication::processEvents();
+    }
+    ASSERT_LE(label->sizeHint().width(), label->width());
+    const QWidget* grip = bar->findChild<QSizeGrip*>();
+    ASSERT_NE(grip, nullptr);
+    ASSERT_TRUE(grip->isVisible());
+    SaveScreen(bar, "status_bar_last_part");
+
+    const int textEnd = label->x() + label->fontMetrics().horizontalAdvance(last);
+    EXPECT_LT(label->geometry().right(), grip->x()) << "the text's label reaches under the grip";
+    EXPECT_LE(textEnd, grip->x()) << "the text ends under the grip";
+    // The last letter is painted: ink in its last pixels, on the ground of the part.
+    const QImage image = bar->grab().toImage();
+    const QRgb ground = bar->palette().color(QPalette::Window).rgb();
+    int inked = 0;
+    for (int x = textEnd - 4; x < textEnd; ++x)
+        for (int y = label->y(); y <= label->geometry().bottom(); ++y)
+            inked += IsText(Pixel(image, x, y), ground) ? 1 : 0;
+    EXPECT_GT(inked, 2);
 }
 
 // A window narrower than the parts cuts them at the right, and is not held wider.
