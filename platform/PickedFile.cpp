@@ -29,7 +29,8 @@ int CloseAndFail(int fd, std::string* reason, int error, const std::string& refu
 // Never waits on a device, and a terminal never becomes the caller's.
 constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// fd, blocking again.
+} // namespace
+
 int Blocking(int fd)
 {
     const int status = ::fcntl(fd, F_GETFL);
@@ -37,8 +38,6 @@ int Blocking(int fd)
         (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     return fd;
 }
-
-} // namespace
 
 std::string PickedFileRefusal(mode_t mode, bool writing)
 {

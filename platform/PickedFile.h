@@ -19,6 +19,10 @@ namespace platform {
 // system's text with errno set, or for a refused kind of file its description with errno 0.
 int OpenPickedFile(const std::string& path, int flags, std::string* reason);
 
+// fd, blocking again: opened with O_NONBLOCK so that the open could not wait, it is read and
+// written as any file.
+int Blocking(int fd);
+
 // "" for a kind of file that OpenPickedFile opens (a folder counts, it fails on its own);
 // else what it is, as OpenPickedFile says it.
 std::string PickedFileRefusal(mode_t mode, bool writing);

@@ -66,13 +66,6 @@ int CopyRange(int from, int to, off_t begin, off_t end)
     return 0;
 }
 
-void Block(int fd)
-{
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status != -1)
-        (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-}
-
 } // namespace
 
 ReplacingFile::~ReplacingFile()
@@ -166,7 +159,7 @@ bool ReplacingFile::OpenTarget(bool* again)
         return Fail(Failure::Open, error);
     }
     if (S_ISCHR(opened.st_mode)) {
-        Block(fd);
+        (void)Blocking(fd);
         fd_ = fd;
         way_ = Way::Device;
         return true;
@@ -175,7 +168,7 @@ bool ReplacingFile::OpenTarget(bool* again)
         ::close(fd);
         return Refuse(PickedFileRefusal(opened.st_mode, true));
     }
-    Block(fd);
+    (void)Blocking(fd);
     targetFd_ = fd;
     targetStat_ = opened;
     return true;
